@@ -1,0 +1,38 @@
+#pragma once
+
+// The per-format entry points behind ProbeImageFile and OpenImageForEmbedding. Each format has
+// four: recognise by the first bytes, probe the header, hand out the data as it is where a PDF
+// filter carries it losslessly (nullopt where it must be decoded), and open a pixel reader.
+
+#include "EncodedImage.h"
+#include "ImageFile.h"
+#include "ImageInfo.h"
+#include "PixelReader.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace nimbra::imaging::formats {
+
+// How many leading bytes the recognisers are given (fewer when the file is shorter).
+inline constexpr size_t kSignatureBytes = 64;
+
+#define NIMBRA_DECLARE_FORMAT(Name)                                                                \
+    bool Is##Name(std::span<const uint8_t> head);                                                  \
+    ImageInfo Probe##Name(ImageFile& file);                                                        \
+    std::optional<EncodedImage> PassThrough##Name(ImageFile& file, const ImageInfo& info);         \
+    std::unique_ptr<PixelReader> Open##Name##Pixels(const std::string& path);
+
+NIMBRA_DECLARE_FORMAT(Png)
+NIMBRA_DECLARE_FORMAT(Jpeg)
+NIMBRA_DECLARE_FORMAT(Gif)
+NIMBRA_DECLARE_FORMAT(Tiff)
+NIMBRA_DECLARE_FORMAT(Bmp)
+NIMBRA_DECLARE_FORMAT(Jpeg2000)
+NIMBRA_DECLARE_FORMAT(Jbig2)
+
+#undef NIMBRA_DECLARE_FORMAT
+
+} // namespace nimbra::imaging::formats

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace nimbra::imaging {
+
+// A read-only handle on an image file. Opening never blocks and never reads from anything but a
+// regular file: a folder, FIFO or device is refused before a byte is read. Every failure is a
+// PtlException (CannotOpenImage) whose message names the file and the reason.
+class ImageFile {
+public:
+    explicit ImageFile(const std::string& path);
+    ~ImageFile();
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    uint64_t size() const { return size_; }
+
+    // Reads up to `count` bytes at `offset`; returns how many were read (fewer at the end).
+    size_t readAt(uint64_t offset, void* buffer, size_t count) const;
+    // Reads exactly `count` bytes at `offset`, or throws CorruptImage ("ends early").
+    void readExactly(uint64_t offset, void* buffer, size_t count) const;
+    // The first `count` bytes (fewer when the file is shorter).
+    std::vector<uint8_t> head(size_t count) const;
+
+    // A stdio stream on the file for libraries that read through one (libjpeg, libpng). The
+    // stream is owned by this object and positioned at the start on the first call.
+    FILE* stream();
+    // The file descriptor, for libraries that take one (giflib).
+    int descriptor() const { return fd_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    FILE* stream_ = nullptr;
+    uint64_t size_ = 0;
+};
+
+// "<path>: <reason>", the form of every image error message.
+std::string DescribeImageError(const std::string& path, const std::string& reason);
+
+} // namespace nimbra::imaging
