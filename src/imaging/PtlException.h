@@ -18,6 +18,7 @@ public:
         CorruptImage = 1100,       // image data that is corrupt
         UnsupportedImage = 1101,   // image data of a kind that is not supported
         ImageTooLarge = 1102,      // beyond the pixel limit for formats decoded whole
+        Cancelled = 1200,          // the caller asked to stop
         OutOfMemory = 5000,
     };
 

@@ -1,0 +1,110 @@
+#include "ImagePreparation.h"
+
+#include "PtlException.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace nimbra::pdf {
+
+namespace {
+
+class PreparationRun {
+public:
+    PreparationRun(const std::vector<std::string>& paths, SpoolBudget& budget,
+                   const std::atomic<bool>* cancel)
+        : paths_(paths), budget_(budget), cancel_(cancel), images_(paths.size()) {}
+
+    void work() {
+        for (;;) {
+            const size_t index = next_++;
+            if (index >= paths_.size() || stopped()) {
+                return;
+            }
+            try {
+                auto image =
+                    std::make_shared<const PreparedImage>(PrepareImage(paths_[index], budget_));
+                std::lock_guard lock(mutex_);
+                images_[index] = std::move(image);
+                ++done_;
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                if (!failure_) {
+                    failure_ = std::current_exception();
+                }
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // Waits for the workers, reporting progress, then rethrows the first failure.
+    std::vector<std::shared_ptr<const PreparedImage>> finish(std::vector<std::thread>& workers,
+                                                             const SaveProgress& progress) {
+        const int total = static_cast<int>(paths_.size()) * 2;
+        {
+            std::unique_lock lock(mutex_);
+            size_t reported = 0;
+            while (done_ < paths_.size() && !failure_) {
+                changed_.wait_for(lock, std::chrono::milliseconds(100));
+                if (cancelRequested() && !failure_) {
+                    failure_ =
+                        std::make_exception_ptr(PtlException(PtlException::Cancelled, "cancelled"));
+                }
+                if (progress && done_ != reported) {
+                    reported = done_;
+                    lock.unlock();
+                    progress(static_cast<int>(reported), total);
+                    lock.lock();
+                }
+            }
+        }
+        for (auto& worker : workers) {
+            worker.join();
+        }
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+        if (progress) {
+            progress(static_cast<int>(paths_.size()), total);
+        }
+        return std::move(images_);
+    }
+
+private:
+    bool cancelRequested() const { return cancel_ != nullptr && cancel_->load(); }
+    bool stopped() {
+        std::lock_guard lock(mutex_);
+        return failure_ != nullptr || cancelRequested();
+    }
+
+    const std::vector<std::string>& paths_;
+    SpoolBudget& budget_;
+    const std::atomic<bool>* cancel_;
+    std::atomic<size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::shared_ptr<const PreparedImage>> images_;
+    size_t done_ = 0;
+    std::exception_ptr failure_;
+};
+
+} // namespace
+
+std::vector<std::shared_ptr<const PreparedImage>>
+PrepareImages(const std::vector<std::string>& paths, SpoolBudget& budget,
+              const SaveProgress& progress, const std::atomic<bool>* cancel) {
+    PreparationRun run(paths, budget, cancel);
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t count = std::min(cores, paths.size());
+    std::vector<std::thread> workers;
+    workers.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        workers.emplace_back([&run] { run.work(); });
+    }
+    return run.finish(workers, progress);
+}
+
+} // namespace nimbra::pdf

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "PdfDocument.h"
+#include "PreparedImage.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nimbra::pdf {
+
+// Prepares every image of `paths` on all cores, keeping list order in the result. Each worker
+// holds one image at a time; decoded data goes to spools under `budget`. Stops at the first
+// failure, which it rethrows once every worker has ended, and throws PtlException (Cancelled)
+// when `cancel` turns true. `progress` is called on the caller's thread.
+std::vector<std::shared_ptr<const PreparedImage>>
+PrepareImages(const std::vector<std::string>& paths, SpoolBudget& budget,
+              const SaveProgress& progress, const std::atomic<bool>* cancel);
+
+} // namespace nimbra::pdf

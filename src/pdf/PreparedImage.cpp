@@ -1,0 +1,61 @@
+#include "PreparedImage.h"
+
+#include "ImageFile.h"
+#include "ImageSource.h"
+#include "PtlException.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace nimbra::pdf {
+
+PreparedImage PrepareImage(const std::string& path, SpoolBudget& budget) {
+    imaging::OpenedImage opened = imaging::OpenImageForEmbedding(path);
+    PreparedImage prepared;
+    prepared.path = path;
+    if (opened.encoded) {
+        auto& encoded = *opened.encoded;
+        prepared.width = encoded.width;
+        prepared.height = encoded.height;
+        prepared.orientation = encoded.orientation;
+        if (!encoded.bytes.empty()) {
+            prepared.encodedBytes = std::make_unique<Spool>(budget);
+            prepared.encodedBytes->write(encoded.bytes.data(), encoded.bytes.size());
+            std::vector<uint8_t>().swap(encoded.bytes);
+        }
+        prepared.encoded = std::make_unique<imaging::EncodedImage>(std::move(encoded));
+        return prepared;
+    }
+    if (!opened.pixels) {
+        throw PtlException(PtlException::UnsupportedImage, path + ": cannot be embedded");
+    }
+    prepared.layout = opened.pixels->layout();
+    prepared.width = prepared.layout.width;
+    prepared.height = prepared.layout.height;
+    prepared.orientation = prepared.layout.orientation;
+    prepared.pixels = EncodePixels(*opened.pixels, budget);
+    return prepared;
+}
+
+void ReplayEncodedData(const PreparedImage& image,
+                       const std::function<void(const uint8_t*, size_t)>& sink) {
+    if (image.encodedBytes) {
+        image.encodedBytes->replay(sink);
+        return;
+    }
+    const imaging::EncodedImage& encoded = *image.encoded;
+    imaging::ImageFile file(encoded.path.empty() ? image.path : encoded.path);
+    std::vector<uint8_t> chunk(1 << 16);
+    for (const auto& [offset, length] : encoded.fileRanges) {
+        uint64_t done = 0;
+        while (done < length) {
+            const size_t want =
+                static_cast<size_t>(std::min<uint64_t>(chunk.size(), length - done));
+            file.readExactly(offset + done, chunk.data(), want);
+            sink(chunk.data(), want);
+            done += want;
+        }
+    }
+}
+
+} // namespace nimbra::pdf

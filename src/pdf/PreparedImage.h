@@ -1,0 +1,34 @@
+#pragma once
+
+#include "EncodedImage.h"
+#include "ImageInfo.h"
+#include "PixelEncoder.h"
+#include "Spool.h"
+
+#include <memory>
+#include <string>
+
+namespace nimbra::pdf {
+
+// An image made ready for the writer: either its data as it is (`encoded`, the bytes read from
+// the file when the writer asks), or its pixels decoded once and compressed into spools
+// (`pixels`). Either way the writer can replay the data as often as it asks.
+struct PreparedImage {
+    std::string path;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int orientation = 1;
+    std::unique_ptr<imaging::EncodedImage> encoded;
+    std::unique_ptr<Spool> encodedBytes; // the encoded image's in-memory data, spooled
+    imaging::PixelLayout layout;         // decoded images: the layout minus the pixels
+    EncodedPixels pixels;
+};
+
+// Opens the image at `path` and prepares it. Throws PtlException as the image layer does.
+PreparedImage PrepareImage(const std::string& path, SpoolBudget& budget);
+
+// Hands the encoded image's data to `sink`, in order, in chunks.
+void ReplayEncodedData(const PreparedImage& image,
+                       const std::function<void(const uint8_t*, size_t)>& sink);
+
+} // namespace nimbra::pdf
