@@ -1,0 +1,65 @@
+#include "ImageInfoTexts.h"
+
+#include "LocalizedString.h"
+
+#include <gtest/gtest.h>
+
+namespace nimbra {
+namespace {
+
+TEST(ImageInfoTextsTest, CompressionNames) {
+    SetStringLanguage(1);
+    const char* names[] = {
+        "None",         "FlateDecode",    "LZWDecode",       "RunLengthDecode", "MS_RLE4",
+        "MS_RLE8",      "CCITTFaxDecode", "DCTDecode",       "Jpeg2K",          "Jbig2",
+        "SGILOGDecode", "SGILOG24Decode", "CCITTFaxDecode3", "CCITTFaxDecode4"};
+    for (int value = 0; value < 14; ++value) {
+        EXPECT_EQ(CompressionText(value), QLatin1String(names[value])) << value;
+    }
+    EXPECT_EQ(CompressionText(14), "Undentified ");
+    EXPECT_EQ(CompressionText(-1), "Undentified ");
+}
+
+TEST(ImageInfoTextsTest, ColorSpaceNames) {
+    SetStringLanguage(1);
+    const char* names[] = {"Monochorome", "GrayScale",    "GrayScaleWithAlpha",
+                           "RGB",         "RGBWithAlpha", "CMYK",
+                           "YCbCr",       "Lab",          "Indexed",
+                           "Logluv",      "XYZ",          "YCCK"};
+    for (int value = 0; value < 12; ++value) {
+        EXPECT_EQ(ColorSpaceText(value), QLatin1String(names[value])) << value;
+    }
+    EXPECT_EQ(ColorSpaceText(12), "Undentified ");
+}
+
+TEST(ImageInfoTextsTest, FaxSchemeNames) {
+    SetStringLanguage(1);
+    EXPECT_EQ(CcittSchemeText(0), "OtherCCITTEncoding");
+    EXPECT_EQ(CcittSchemeText(1), "Group4");
+    EXPECT_EQ(CcittSchemeText(2), "Group31D");
+    EXPECT_EQ(CcittSchemeText(3), "Group32D");
+    EXPECT_EQ(CcittSchemeText(4), "Undentified ");
+}
+
+TEST(ImageInfoTextsTest, FallbackFollowsTheStringLanguage) {
+    SetStringLanguage(0);
+    EXPECT_EQ(CompressionText(99), QStringLiteral("未识别 "));
+    SetStringLanguage(2);
+    EXPECT_EQ(ColorSpaceText(99), QStringLiteral("認識されません"));
+    EXPECT_EQ(ColorSpaceText(0), "Monochorome") << "names are the same in every language";
+}
+
+TEST(ImageInfoTextsTest, SizeResolutionAndBits) {
+    SetStringLanguage(1);
+    EXPECT_EQ(PixelSizeText(600, 800), QStringLiteral("600(pixels) × 800(pixels)"));
+    SetStringLanguage(2);
+    EXPECT_EQ(PixelSizeText(1, 2), QStringLiteral("1(ピクセル) × 2(ピクセル)"));
+    EXPECT_EQ(ResolutionText(72.0f), "72.000000");
+    EXPECT_EQ(ResolutionText(300.5f), "300.500000");
+    EXPECT_EQ(ResolutionText(3.4e38f).size(), 46);
+    EXPECT_EQ(BitsPerPixelText(24), "24");
+    EXPECT_EQ(BitsPerPixelText(65535), "-1");
+}
+
+} // namespace
+} // namespace nimbra
