@@ -1,0 +1,206 @@
+#include "BmpFixtures.h"
+#include "PdfTools.h"
+#include "TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace nimbra {
+namespace {
+
+using test::ShellQuote;
+
+struct CommandRun {
+    int exitCode = -1;
+    std::string output; // standard output and standard error together
+};
+
+CommandRun Convert(const std::string& arguments, const std::string& standardInput = "") {
+    CommandRun run;
+    std::string command = std::string(NIMBRA_CONVERT) + " " + arguments + " 2>&1";
+    if (!standardInput.empty()) {
+        command = "printf '%s' " + ShellQuote(standardInput) + " | " + command;
+    } else {
+        command += " </dev/null";
+    }
+    run.output = test::RunCommand(command, &run.exitCode);
+    return run;
+}
+
+class NimbraConvertTest : public testing::Test {
+protected:
+    // A BMP whose width tells it apart in the output.
+    std::string bmp(const std::string& name, uint32_t width) {
+        test::BmpOptions options;
+        options.width = width;
+        options.height = 5;
+        const std::string path = dir.file(name);
+        test::WriteBmp(path, options);
+        return path;
+    }
+
+    std::vector<int> imageWidths(const std::string& pdf, const std::string& password = "") {
+        std::vector<int> widths;
+        for (const auto& row : test::PdfImages(pdf, password)) {
+            widths.push_back(row.width);
+        }
+        return widths;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(NimbraConvertTest, FilesInTheOrderGivenAndFoldersInNameOrder) {
+    std::filesystem::create_directory(dir.path() / "scans");
+    bmp("scans/p10.bmp", 10);
+    bmp("scans/p2.bmp", 2);
+    bmp("scans/.p3.bmp", 3);
+    test::WriteFileBytes(dir.file("scans/readme.txt"), {'h', 'i'});
+    const std::string cover = bmp("cover.bmp", 7);
+    const std::string output = dir.file("book.pdf");
+
+    const CommandRun run =
+        Convert(ShellQuote(cover) + " " + ShellQuote(dir.file("scans")) + " -o " +
+                ShellQuote(output) + " --page-size b5 --rotate 270 --quiet");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(test::QpdfCheck(output));
+    EXPECT_EQ(imageWidths(output), (std::vector<int>{7, 2, 10}));
+    auto info = test::PdfInfo(output);
+    EXPECT_EQ(info["Page size"], "499 x 709 pts");
+    EXPECT_EQ(info["Page rot"], "270");
+    EXPECT_EQ(info["Producer"], "Corvane  Nimbra");
+}
+
+TEST_F(NimbraConvertTest, UsageErrorsNameTheOption) {
+    const std::string image = ShellQuote(bmp("a.bmp", 4));
+    const std::string out = " -o " + ShellQuote(dir.file("x.pdf"));
+    const struct {
+        std::string arguments;
+        std::string named;
+    } cases[] = {
+        {image + out + " --scale 0", "--scale"},
+        {image + out + " --scale 501", "--scale"},
+        {image + out + " --opacity -1", "--opacity"},
+        {image + out + " --rotate 45", "--rotate"},
+        {image + out + " --page-size letter", "--page-size"},
+        {image + out + " --page-size 0x100", "--page-size"},
+        {image + out + " --margins 1,2,3", "--margins"},
+        {image, "--output"},
+        {image + out + " --no-such-option", "no-such-option"},
+        {image + out + " --open-password-file - --permission-password-file -",
+         "--permission-password-file"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = Convert(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << c.arguments << "\n" << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.pdf")));
+}
+
+TEST_F(NimbraConvertTest, ExistingOutputIsReplacedOnlyWithForce) {
+    const std::string image = ShellQuote(bmp("a.bmp", 4));
+    const std::string output = dir.file("out.pdf");
+    test::WriteFileBytes(output, {'o', 'l', 'd'});
+
+    CommandRun run = Convert(image + " -o " + ShellQuote(output));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("--force"), std::string::npos) << run.output;
+    EXPECT_EQ(test::ReadFileBytes(output), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+    run = Convert(image + " -o " + ShellQuote(output) + " --force");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(test::QpdfCheck(output));
+}
+
+TEST_F(NimbraConvertTest, FailuresNameTheInputAndLeaveNoFile) {
+    const std::string output = dir.file("out.pdf");
+    const std::string missing = dir.file("gone.bmp");
+    CommandRun run = Convert(ShellQuote(bmp("a.bmp", 4)) + " " + ShellQuote(missing) + " -o " +
+                             ShellQuote(output));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find(missing), std::string::npos) << run.output;
+
+    const std::string broken = dir.file("broken.bmp");
+    test::WriteFileBytes(broken, {'B', 'M', 0, 0});
+    run = Convert(ShellQuote(broken) + " -o " + ShellQuote(output));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find(broken), std::string::npos) << run.output;
+
+    run = Convert(ShellQuote(bmp("b.bmp", 4)) + " -o " + ShellQuote(dir.file("no/such/dir.pdf")));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("does not exist"), std::string::npos) << run.output;
+
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.bmp", "b.bmp", "broken.bmp"}));
+}
+
+TEST_F(NimbraConvertTest, PasswordsComeFromFilesOrStandardInput) {
+    const std::string image = ShellQuote(bmp("a.bmp", 4));
+    const std::string passwordFile = dir.file("owner.txt");
+    test::WriteFileBytes(passwordFile, {'b', 'o', 's', 's', '\n'});
+    const std::string output = dir.file("locked.pdf");
+
+    const CommandRun run = Convert(image + " -o " + ShellQuote(output) +
+                                       " --open-password-file - --permission-password-file " +
+                                       ShellQuote(passwordFile),
+                                   "let me in\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(test::QpdfCheck(output));
+    EXPECT_TRUE(test::QpdfCheck(output, "let me in"));
+    EXPECT_TRUE(test::QpdfCheck(output, "boss"));
+    EXPECT_EQ(imageWidths(output, "let me in"), std::vector<int>{4});
+
+    const CommandRun empty = Convert(image + " -o " + ShellQuote(dir.file("e.pdf")) +
+                                     " --open-password-file " + ShellQuote(dir.file("none.txt")));
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_NE(empty.output.find("none.txt"), std::string::npos) << empty.output;
+}
+
+TEST_F(NimbraConvertTest, SettingsFileGivesThePageOptionsAndFlagsOverrideThem) {
+    const std::string settings = dir.file("OutPutSet.ini");
+    const std::string ini = "[Width]\nSizeWidth=300\n[Height]\nSizeHeight=200\n[Rotate]\n"
+                            "Rotate=180\xc2\xb0\n[BLine]\nbLine=TRUE\n";
+    test::WriteFileBytes(settings, std::vector<uint8_t>(ini.begin(), ini.end()));
+    const std::string image = ShellQuote(bmp("a.bmp", 4));
+
+    std::string output = dir.file("from-settings.pdf");
+    CommandRun run =
+        Convert(image + " -o " + ShellQuote(output) + " --settings " + ShellQuote(settings));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto info = test::PdfInfo(output);
+    EXPECT_EQ(info["Page size"], "300 x 200 pts");
+    EXPECT_EQ(info["Page rot"], "180");
+    EXPECT_EQ(info["Optimized"], "yes");
+
+    output = dir.file("overridden.pdf");
+    run = Convert(image + " -o " + ShellQuote(output) + " --settings " + ShellQuote(settings) +
+                  " --page-size a4 --rotate 0");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    info = test::PdfInfo(output);
+    EXPECT_EQ(info["Page size"], "595 x 842 pts (A4)");
+    EXPECT_EQ(info["Page rot"], "0");
+}
+
+TEST_F(NimbraConvertTest, InfoPrintsOneLinePerImage) {
+    test::BmpOptions options;
+    options.width = 13;
+    options.height = 7;
+    options.xPixelsPerMetre = 11811; // 300 dpi
+    options.yPixelsPerMetre = 11811;
+    test::WriteBmp(dir.file("a.bmp"), options);
+    const CommandRun run = Convert("--info " + ShellQuote(dir.file("a.bmp")));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Pixels per metre become dots per inch in single precision, shown with six decimals.
+    char dpi[32];
+    std::snprintf(dpi, sizeof dpi, "%f", double(float(11811 * 0.0254)));
+    EXPECT_EQ(run.output, dir.file("a.bmp") + "\tBMP\t7\t13\t" + dpi + "\t" + dpi +
+                              "\t8\t24\tNone\tRGB\tOtherCCITTEncoding\n");
+}
+
+} // namespace
+} // namespace nimbra
