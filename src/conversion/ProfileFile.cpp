@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,13 +53,16 @@ struct ProfileDocument::SectionSpan {
     bool insertAfterUnterminated = false;
 };
 
-// A key line: where its value is ([valueBegin, valueEnd)), or, for a key without "=", where
-// its name ends.
+// A key line: where its value is ([valueBegin, valueEnd)), where the text after "=" starts
+// and the line's text ends (before a carriage return), or, for a key without "=", where its
+// name ends.
 struct ProfileDocument::KeySpan {
     bool hasValue = false;
     qsizetype nameEnd = 0;
     qsizetype valueBegin = 0;
     qsizetype valueEnd = 0;
+    qsizetype afterEquals = 0;
+    qsizetype lineEnd = 0;
 };
 
 namespace {
@@ -73,6 +77,7 @@ struct ParsedLine {
     bool hasValue = false;
     qsizetype valueBegin = 0;
     qsizetype valueEnd = 0;
+    qsizetype afterEquals = 0;
 };
 
 void Trim(const QByteArray& bytes, qsizetype& begin, qsizetype& end) {
@@ -133,14 +138,19 @@ ParsedLine ParseLine(const QByteArray& bytes, qsizetype begin, qsizetype end) {
     line.nameEnd = equals;
     Trim(bytes, line.nameBegin, line.nameEnd);
     line.hasValue = true;
+    line.afterEquals = equals + 1;
     line.valueBegin = equals + 1;
     line.valueEnd = end;
     Trim(bytes, line.valueBegin, line.valueEnd);
     return line;
 }
 
+// A name or value as text. A U+FEFF at its start is a character of the text, not a byte-order
+// mark (QString::fromUtf8 would drop it).
 QString Decode(const QByteArray& bytes, qsizetype begin, qsizetype end) {
-    return QString::fromUtf8(bytes.constData() + begin, end - begin);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes.constData() + begin, end - begin));
 }
 
 qsizetype TextStart(const QByteArray& bytes) {
@@ -193,7 +203,9 @@ std::optional<ProfileDocument::KeySpan> ProfileDocument::findKey(const SectionSp
         const ParsedLine parsed = ParseLine(bytes_, pos, end);
         if (parsed.kind == LineKind::Key &&
             SameName(Decode(bytes_, parsed.nameBegin, parsed.nameEnd), key)) {
-            return KeySpan{parsed.hasValue, parsed.nameEnd, parsed.valueBegin, parsed.valueEnd};
+            const qsizetype lineEnd = end > pos && bytes_[end - 1] == '\r' ? end - 1 : end;
+            return KeySpan{parsed.hasValue, parsed.nameEnd,     parsed.valueBegin,
+                           parsed.valueEnd, parsed.afterEquals, lineEnd};
         }
     }
     return std::nullopt;
@@ -261,7 +273,12 @@ bool ProfileDocument::setValue(QStringView section, QStringView key, QStringView
         return true;
     }
     if (keySpan->hasValue) {
-        bytes_.replace(keySpan->valueBegin, keySpan->valueEnd - keySpan->valueBegin, newValue);
+        // The new value runs to the end of the line. The blanks between "=" and the old value
+        // stay unless the new value brings blanks of its own, so writing a value twice gives
+        // the same line.
+        const bool ownBlanks = !newValue.isEmpty() && IsBlank(newValue.front());
+        const qsizetype begin = ownBlanks ? keySpan->afterEquals : keySpan->valueBegin;
+        bytes_.replace(begin, keySpan->lineEnd - begin, newValue);
     } else {
         bytes_.insert(keySpan->nameEnd, '=' + newValue);
     }

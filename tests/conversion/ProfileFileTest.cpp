@@ -86,7 +86,9 @@ TEST(ProfileDocumentTest, WritesTouchOnlyTheirLine) {
     const WriteCase cases[] = {
         {"new file", "", "A", "k", "v", "[A]\nk=v\n"},
         {"value replaced in place", "; note\n[A]\n  k = old  \n[B]\nz=1\n", "A", "k", "new",
-         "; note\n[A]\n  k = new  \n[B]\nz=1\n"},
+         "; note\n[A]\n  k = new\n[B]\nz=1\n"},
+        {"value with blanks of its own", "[A]\nk = old\r\n", "A", "k", " new ",
+         "[A]\nk = new \r\n"},
         {"spelling of the file kept", "[a]\nK=1\n", "A", "k", "2", "[a]\nK=2\n"},
         {"key appended after the section's last line", "[A]\nx=1\n\n[B]\n", "A", "k", "v",
          "[A]\nx=1\nk=v\n\n[B]\n"},
@@ -144,14 +146,17 @@ TEST(ProfileDocumentTest, WrittenValuesReadBackUnchanged) {
     const QString values[] = {
         "plain", "\"quoted\"", "'single'",           "a=b",
         ";semi", "[x]",        QStringLiteral("0°"), QStringLiteral("中文 日本語"),
-        "",      "%s%n"};
+        "",      "%s%n",       " padded\t",          QString::fromUtf16(u"\uFEFFmark")};
     for (const QString& value : values) {
         ProfileDocument document("[A]\nk=old\n");
         ASSERT_TRUE(document.setValue(u"A", u"k", value));
         ASSERT_TRUE(document.setValue(u"New", u"k", value));
         const ProfileDocument reread(document.content());
-        EXPECT_EQ(reread.value(u"A", u"k"), value);
-        EXPECT_EQ(reread.value(u"new", u"K"), value);
+        EXPECT_EQ(reread.value(u"A", u"k"), value.trimmed());
+        EXPECT_EQ(reread.value(u"new", u"K"), value.trimmed());
+        ProfileDocument again(document.content());
+        ASSERT_TRUE(again.setValue(u"a", u"K", value));
+        EXPECT_EQ(again.content(), document.content()) << "writing twice changes nothing";
     }
 }
 
