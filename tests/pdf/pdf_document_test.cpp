@@ -2,6 +2,7 @@
 #include "PdfDocument.h"
 #include "PdfTools.h"
 #include "PtlException.h"
+#include "SourceImage.h"
 #include "TempDir.h"
 
 #include <filesystem>
@@ -12,18 +13,17 @@ namespace {
 
 using test::BmpOptions;
 using test::BmpStorage;
-using test::RgbaPixels;
+using test::SourceImage;
 using test::TempDir;
 
 // Compares what poppler extracts with the source pixels of a fixture.
-void ExpectSamePixels(const test::Raster& extracted, const RgbaPixels& source) {
+void ExpectSamePixels(const test::Raster& extracted, const SourceImage& source) {
     ASSERT_EQ(extracted.width, int(source.width));
     ASSERT_EQ(extracted.height, int(source.height));
     ASSERT_EQ(extracted.channels, 3);
-    for (uint32_t i = 0; i < source.width * source.height; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            ASSERT_EQ(extracted.samples[i * 3 + c], source.rgba[i * 4 + c]) << "pixel " << i;
-        }
+    ASSERT_EQ(source.channels, 3);
+    for (uint32_t i = 0; i < source.width * source.height * 3; ++i) {
+        ASSERT_EQ(extracted.samples[i], source.samples[i]) << "sample " << i;
     }
 }
 
@@ -39,12 +39,12 @@ std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
 class PdfDocumentTest : public testing::Test {
 protected:
     std::string writeBmp(const std::string& name, uint32_t width, uint32_t height,
-                         RgbaPixels* source = nullptr) {
+                         SourceImage* source = nullptr) {
         BmpOptions options;
         options.width = width;
         options.height = height;
         const std::string path = dir.file(name);
-        const RgbaPixels pixels = test::WriteBmp(path, options);
+        const SourceImage pixels = test::WriteBmp(path, options);
         if (source != nullptr) {
             *source = pixels;
         }
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(PdfDocumentTest, OnePagePerImageInOrderWithPageSizeRotationAndProducer) {
-    RgbaPixels first, second, third;
+    SourceImage first, second, third;
     const std::vector<std::string> images = {writeBmp("a.bmp", 30, 20, &first),
                                              writeBmp("b.bmp", 7, 11, &second),
                                              writeBmp("c.bmp", 64, 3, &third)};
@@ -78,7 +78,7 @@ TEST_F(PdfDocumentTest, OnePagePerImageInOrderWithPageSizeRotationAndProducer) {
 
     const auto rows = test::PdfImages(output);
     ASSERT_EQ(rows.size(), 3u);
-    const RgbaPixels* sources[] = {&first, &second, &third};
+    const SourceImage* sources[] = {&first, &second, &third};
     for (int page = 1; page <= 3; ++page) {
         EXPECT_EQ(rows[page - 1].page, page);
         const auto extracted = test::ExtractImages(output, page, work.path().string());
@@ -176,7 +176,7 @@ TEST_F(PdfDocumentTest, OpacityBlendsTheImageWithThePage) {
     black.bitsPerPixel = 1;
     black.paletteColours = 1; // every pixel is entry 0
     const std::string image = dir.file("black.bmp");
-    const RgbaPixels source = test::WriteBmp(image, black);
+    const SourceImage source = test::WriteBmp(image, black);
     DocumentOptions options;
     options.page.pageWidth = 72;
     options.page.pageHeight = 72;
@@ -185,7 +185,7 @@ TEST_F(PdfDocumentTest, OpacityBlendsTheImageWithThePage) {
     PdfDocument({image}, options).save(output, "Corvane  Nimbra");
     const test::Raster page = test::RenderPage(output, 1, 72, work.path().string());
     // 30 % of the image's colour over white.
-    const int expected = int(255 - 0.3 * (255 - source.rgba[0]) + 0.5);
+    const int expected = int(255 - 0.3 * (255 - source.samples[0]) + 0.5);
     EXPECT_NEAR(page.at(36, 36, 0), expected, 2);
 }
 
