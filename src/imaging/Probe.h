@@ -1,0 +1,54 @@
+#pragma once
+
+// The table of the seven image formats behind ProbeImageFile and OpenImageForEmbedding, and the
+// checks every format's header reader shares.
+
+#include "EncodedImage.h"
+#include "ImageFile.h"
+#include "ImageInfo.h"
+#include "PixelReader.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace nimbra::imaging {
+
+// One image format: how it is recognised by its first bytes and read.
+struct ImageFormat {
+    GraphicType type;
+    const char* name;
+    bool (*recognise)(std::span<const uint8_t> head);
+    ImageInfo (*probe)(ImageFile& file);
+    std::optional<EncodedImage> (*passThrough)(ImageFile& file, const ImageInfo& info);
+    std::unique_ptr<PixelReader> (*openPixels)(const std::string& path);
+};
+
+// The format of `file` by its content. Throws UnsupportedImage when no format recognises it.
+const ImageFormat& RecogniseImageFormat(ImageFile& file);
+
+// Probes an opened file of the given format and checks the size it reports.
+ImageInfo ProbeRecognisedImage(ImageFile& file, const ImageFormat& format);
+
+// A resolution as a file states it, or 72 where it states none or nonsense (not finite, below 1,
+// beyond any real device).
+float SaneDpi(double dpi);
+
+// Throws CorruptImage unless both sizes are at least 1 and at most kMaxDimension.
+void CheckImageSize(const std::string& path, uint64_t width, uint64_t height);
+
+// Throws ImageTooLarge when an image that must be decoded whole needs more than
+// kMaxWholeImageBytes.
+void CheckWholeImageBytes(const std::string& path, uint64_t bytes);
+
+// Whether `profile` looks like a whole ICC profile (stated size, signature) for `components`
+// colour components: 1 grey, 3 RGB, 4 CMYK.
+bool IccProfileFits(const std::vector<uint8_t>& profile, int components);
+
+// Throws a PtlException with `code` and the message "<path>: <reason>".
+[[noreturn]] void ThrowImageError(int code, const std::string& path, const std::string& reason);
+
+} // namespace nimbra::imaging
