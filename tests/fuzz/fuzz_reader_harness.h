@@ -1,0 +1,60 @@
+#pragma once
+
+// The harness the raster format fuzz targets share: the input goes to a file (the readers take
+// paths), is probed, passed through and read row by row. A PtlException is the expected answer
+// to a bad file; anything else escaping, a crash, a leak or a sanitizer report is a finding.
+
+#include "Formats.h"
+#include "ImageFile.h"
+#include "PtlException.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace nimbra::fuzz {
+
+struct FormatUnderTest {
+    imaging::ImageInfo (*probe)(imaging::ImageFile&);
+    std::optional<imaging::EncodedImage> (*passThrough)(imaging::ImageFile&,
+                                                        const imaging::ImageInfo&);
+    std::unique_ptr<imaging::PixelReader> (*openPixels)(const std::string&);
+};
+
+inline std::string InputPath(const char* extension) {
+    static const std::string path =
+        "/tmp/nimbra-fuzz-" + std::to_string(::getpid()) + "." + extension;
+    return path;
+}
+
+inline void RunReaders(const uint8_t* data, size_t size, const char* extension,
+                       const FormatUnderTest& format) {
+    const std::string path = InputPath(extension);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    try {
+        imaging::ImageFile file(path);
+        const imaging::ImageInfo info = format.probe(file);
+        if (const auto encoded = format.passThrough(file, info)) {
+            volatile uint64_t total = encoded->dataSize();
+            (void)total;
+        }
+    } catch (const PtlException&) {
+    }
+    try {
+        const auto reader = format.openPixels(path);
+        const imaging::PixelLayout& layout = reader->layout();
+        std::vector<uint8_t> color(layout.colorRowBytes());
+        std::vector<uint8_t> alpha(layout.alphaRowBytes());
+        for (uint32_t y = 0; y < layout.height; ++y) {
+            reader->readRow(color.data(), alpha.empty() ? nullptr : alpha.data());
+        }
+    } catch (const PtlException&) {
+    }
+}
+
+} // namespace nimbra::fuzz
