@@ -84,16 +84,16 @@ std::optional<double> ParseNumber(const QString& text) {
     return value;
 }
 
-std::optional<UsageError> ApplyPageSize(const QString& text, AssemblyInputs& document) {
+std::optional<UsageError> ApplyPageSize(const QString& text, pdf::DocumentOptions& document) {
     const QString size = text.trimmed().toLower();
     if (size == u"a4") {
-        document.pageWidth = 595;
-        document.pageHeight = 842;
+        document.page.pageWidth = 595;
+        document.page.pageHeight = 842;
         return std::nullopt;
     }
     if (size == u"b5") {
-        document.pageWidth = 499;
-        document.pageHeight = 709;
+        document.page.pageWidth = 499;
+        document.page.pageHeight = 709;
         return std::nullopt;
     }
     const QStringList parts = size.split(u'x');
@@ -105,12 +105,12 @@ std::optional<UsageError> ApplyPageSize(const QString& text, AssemblyInputs& doc
             QStringLiteral("expected a4, b5 or WxH with sides from 1 to 14400 points, got \"%1\"")
                 .arg(text));
     }
-    document.pageWidth = static_cast<float>(*width);
-    document.pageHeight = static_cast<float>(*height);
+    document.page.pageWidth = static_cast<float>(*width);
+    document.page.pageHeight = static_cast<float>(*height);
     return std::nullopt;
 }
 
-std::optional<UsageError> ApplyMargins(const QString& text, AssemblyInputs& document) {
+std::optional<UsageError> ApplyMargins(const QString& text, pdf::DocumentOptions& document) {
     const QStringList parts = text.split(u',');
     float values[4] = {};
     for (int i = 0; i < 4 && parts.size() == 4; ++i) {
@@ -125,10 +125,10 @@ std::optional<UsageError> ApplyMargins(const QString& text, AssemblyInputs& docu
     if (parts.size() != 4) {
         return Bad(OptionNames::margins, QStringLiteral("expected four numbers L,T,R,B"));
     }
-    document.marginLeft = values[0];
-    document.marginTop = values[1];
-    document.marginRight = values[2];
-    document.marginBottom = values[3];
+    document.page.marginLeft = values[0];
+    document.page.marginTop = values[1];
+    document.page.marginRight = values[2];
+    document.page.marginBottom = values[3];
     return std::nullopt;
 }
 
@@ -145,19 +145,19 @@ std::optional<UsageError> ApplyPercent(const QString& option, const QString& tex
     return std::nullopt;
 }
 
-std::optional<UsageError> ApplyRotation(const QString& text, AssemblyInputs& document) {
+std::optional<UsageError> ApplyRotation(const QString& text, pdf::DocumentOptions& document) {
     bool ok = false;
     const int degrees = text.trimmed().toInt(&ok);
     if (!ok || (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)) {
         return Bad(OptionNames::rotate,
                    QStringLiteral("expected 0, 90, 180 or 270, got \"%1\"").arg(text));
     }
-    document.rotation = degrees;
+    document.page.rotation = degrees;
     return std::nullopt;
 }
 
 // The page options of a settings file, converted as a conversion converts them.
-std::optional<UsageError> ApplySettingsFile(const QString& path, AssemblyInputs& document) {
+std::optional<UsageError> ApplySettingsFile(const QString& path, pdf::DocumentOptions& document) {
     const QFileInfo file(path);
     if (!file.isFile() || !file.isReadable()) {
         return Bad(OptionNames::settings, QStringLiteral("cannot read \"%1\"").arg(path));
@@ -166,21 +166,21 @@ std::optional<UsageError> ApplySettingsFile(const QString& path, AssemblyInputs&
     SettingsLocations locations = PlatformSettingsLocations();
     locations.settingsFile = file.absoluteFilePath();
     LoadConversionSettings(settings, locations);
-    document.pageWidth = ToSettingFloat(settings.pageWidth);
-    document.pageHeight = ToSettingFloat(settings.pageHeight);
-    document.marginLeft = ToSettingFloat(settings.marginLeft);
-    document.marginTop = ToSettingFloat(settings.marginTop);
-    document.marginRight = ToSettingFloat(settings.marginRight);
-    document.marginBottom = ToSettingFloat(settings.marginBottom);
-    document.scalePercent = ToSettingFloat(settings.imageScale);
-    document.opacityPercent = ToSettingFloat(settings.imageOpacity);
-    document.rotation = ToSettingInt(settings.rotation);
+    document.page.pageWidth = ToSettingFloat(settings.pageWidth);
+    document.page.pageHeight = ToSettingFloat(settings.pageHeight);
+    document.page.marginLeft = ToSettingFloat(settings.marginLeft);
+    document.page.marginTop = ToSettingFloat(settings.marginTop);
+    document.page.marginRight = ToSettingFloat(settings.marginRight);
+    document.page.marginBottom = ToSettingFloat(settings.marginBottom);
+    document.page.scalePercent = ToSettingFloat(settings.imageScale);
+    document.page.opacityPercent = ToSettingFloat(settings.imageOpacity);
+    document.page.rotation = ToSettingInt(settings.rotation);
     document.linearize = settings.linearize;
     return std::nullopt;
 }
 
 std::optional<UsageError> ApplyPageOptions(const QCommandLineParser& parser,
-                                           AssemblyInputs& document) {
+                                           pdf::DocumentOptions& document) {
     std::optional<UsageError> error;
     if (parser.isSet(OptionNames::settings)) {
         error = ApplySettingsFile(parser.value(OptionNames::settings), document);
@@ -193,11 +193,11 @@ std::optional<UsageError> ApplyPageOptions(const QCommandLineParser& parser,
     }
     if (!error && parser.isSet(OptionNames::scale)) {
         error = ApplyPercent(OptionNames::scale, parser.value(OptionNames::scale), 1, 500,
-                             document.scalePercent);
+                             document.page.scalePercent);
     }
     if (!error && parser.isSet(OptionNames::opacity)) {
         error = ApplyPercent(OptionNames::opacity, parser.value(OptionNames::opacity), 0, 100,
-                             document.opacityPercent);
+                             document.page.opacityPercent);
     }
     if (!error && parser.isSet(OptionNames::rotate)) {
         error = ApplyRotation(parser.value(OptionNames::rotate), document);
@@ -250,7 +250,7 @@ std::variant<ConvertRequest, UsageError> ParseCommandLine(const QStringList& arg
         return Bad(OptionNames::permissionPassword,
                    QStringLiteral("only one password can come from standard input"));
     }
-    if (auto error = ApplyPageOptions(parser, request.document)) {
+    if (auto error = ApplyPageOptions(parser, request.options)) {
         return *error;
     }
     return request;

@@ -19,7 +19,7 @@ struct ConvertRequest {
     bool quiet = false;
     QString openPasswordFile;       // empty: no open password
     QString permissionPasswordFile; // empty: no permission password
-    AssemblyInputs document;        // page options and fast web view; passwords come later
+    pdf::DocumentOptions options;   // page options and fast web view; passwords come later
 };
 
 // A usage error: the message names the option.

@@ -69,7 +69,7 @@ bool CheckOutput(const ConvertRequest& request) {
     return true;
 }
 
-bool ReadPasswords(const ConvertRequest& request, AssemblyInputs& document) {
+bool ReadPasswords(const ConvertRequest& request, pdf::SecurityOptions& security) {
     QString error;
     if (!request.openPasswordFile.isEmpty()) {
         auto password = ReadPassword(request.openPasswordFile, &error);
@@ -77,8 +77,8 @@ bool ReadPasswords(const ConvertRequest& request, AssemblyInputs& document) {
             PrintError(error);
             return false;
         }
-        document.encryptUser = true;
-        document.userPassword = std::move(*password);
+        security.encryptUser = true;
+        security.userPassword = std::move(*password);
     }
     if (!request.permissionPasswordFile.isEmpty()) {
         auto password = ReadPassword(request.permissionPasswordFile, &error);
@@ -86,29 +86,29 @@ bool ReadPasswords(const ConvertRequest& request, AssemblyInputs& document) {
             PrintError(error);
             return false;
         }
-        document.encryptOwner = true;
-        document.ownerPassword = std::move(*password);
+        security.encryptOwner = true;
+        security.ownerPassword = std::move(*password);
     }
     return true;
 }
 
 int Convert(ConvertRequest request) {
     QStringList problems;
-    request.document.imagePaths = CollectImageFiles(request.inputs, &problems);
+    AssemblyInputs inputs{CollectImageFiles(request.inputs, &problems), request.options};
     for (const QString& problem : problems) {
         PrintError(problem);
     }
     if (!problems.isEmpty()) {
         return kFailure;
     }
-    if (!CheckOutput(request) || !ReadPasswords(request, request.document)) {
+    if (!CheckOutput(request) || !ReadPasswords(request, inputs.options.security)) {
         return kFailure;
     }
     std::signal(SIGINT, RequestCancel);
     std::signal(SIGTERM, RequestCancel);
     ProgressBar bar(stderr, !request.quiet);
     try {
-        const auto document = AssemblePdf(request.document);
+        const auto document = AssemblePdf(inputs);
         SaveDocument(
             document.get(), QString(), request.output, kProducer,
             [&bar](int done, int total) { bar.show(done, total); }, &g_cancel);

@@ -10,22 +10,7 @@ std::unique_ptr<pdf::PdfDocument> AssemblePdf(const AssemblyInputs& inputs) {
     for (const QString& path : inputs.imagePaths) {
         paths.push_back(WideToAnsi(path));
     }
-    pdf::DocumentOptions options;
-    options.page.pageWidth = inputs.pageWidth;
-    options.page.pageHeight = inputs.pageHeight;
-    options.page.marginLeft = inputs.marginLeft;
-    options.page.marginTop = inputs.marginTop;
-    options.page.marginRight = inputs.marginRight;
-    options.page.marginBottom = inputs.marginBottom;
-    options.page.scalePercent = inputs.scalePercent;
-    options.page.opacityPercent = inputs.opacityPercent;
-    options.page.rotation = inputs.rotation;
-    options.linearize = inputs.linearize;
-    options.security.encryptUser = inputs.encryptUser;
-    options.security.userPassword = inputs.userPassword;
-    options.security.encryptOwner = inputs.encryptOwner;
-    options.security.ownerPassword = inputs.ownerPassword;
-    return std::make_unique<pdf::PdfDocument>(std::move(paths), std::move(options));
+    return std::make_unique<pdf::PdfDocument>(std::move(paths), inputs.options);
 }
 
 bool SaveDocument(const pdf::PdfDocument* document, const QString& folder, const QString& fileName,

@@ -13,23 +13,11 @@ namespace nimbra {
 // The producer entry of every document Nimbra writes.
 inline const QString kProducer = QStringLiteral("Corvane  Nimbra");
 
-// Everything a conversion builds a document from, as numbers and narrow passwords.
+// Everything a conversion builds a document from: the images, and the page, security and fast
+// web view options as numbers and narrow passwords.
 struct AssemblyInputs {
     QStringList imagePaths; // one page per path, in order
-    float pageWidth = 595.0f;
-    float pageHeight = 842.0f;
-    float marginLeft = 0.0f;
-    float marginTop = 0.0f;
-    float marginRight = 0.0f;
-    float marginBottom = 0.0f;
-    float scalePercent = 100.0f;
-    float opacityPercent = 100.0f;
-    int rotation = 0;
-    bool linearize = false;
-    bool encryptUser = false;
-    std::string userPassword;
-    bool encryptOwner = false;
-    std::string ownerPassword;
+    pdf::DocumentOptions options;
 };
 
 // Builds the document of `inputs`: one page per image in order, each page of the page size with

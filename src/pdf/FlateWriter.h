@@ -26,7 +26,7 @@ public:
     void finish();
 
     // Bytes gathered for one libdeflate call before switching to zlib streaming.
-    static constexpr size_t kGatherLimit = size_t{16} << 20;
+    static constexpr size_t kGatherLimit = size_t{8} << 20;
     // Level 6 keeps within the size of what other lossless converters write at a fraction of
     // their time.
     static constexpr int kLevel = 6;
