@@ -1,0 +1,18 @@
+# Script step of nimbra_pack_skin: STAGE (a scratch folder), OUTPUT (the zip), SOURCES (folders).
+file(REMOVE_RECURSE ${STAGE})
+file(MAKE_DIRECTORY ${STAGE})
+foreach(dir ${SOURCES})
+  if(IS_DIRECTORY ${dir})
+    file(COPY ${dir}/ DESTINATION ${STAGE})
+  endif()
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${STAGE} ${STAGE}/*)
+list(SORT files)
+get_filename_component(out_dir ${OUTPUT} DIRECTORY)
+file(MAKE_DIRECTORY ${out_dir})
+file(REMOVE ${OUTPUT})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${OUTPUT} --format=zip -- ${files}
+                WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot pack ${OUTPUT}")
+endif()

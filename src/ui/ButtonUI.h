@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ControlUI.h"
+
+#include <memory>
+
+class QAbstractButton;
+
+namespace nimbra::ui {
+
+// Images of a button for its states; any of them may be missing.
+struct ButtonImages {
+    std::shared_ptr<SkinImage> normal;
+    std::shared_ptr<SkinImage> hot;
+    std::shared_ptr<SkinImage> pushed;
+    std::shared_ptr<SkinImage> focused;
+    std::shared_ptr<SkinImage> disabled;
+    std::shared_ptr<SkinImage> selected;    // options only
+    std::shared_ptr<SkinImage> selectedHot; // options only
+    std::shared_ptr<SkinImage> icon;
+    bool Any() const { return normal || hot || pushed || focused || disabled || selected; }
+};
+
+// A push button; raises "click" when pressed and released over it, or activated with the
+// keyboard. Without images or colours it has the platform's look.
+class CButtonUI : public CControlUI {
+public:
+    CButtonUI();
+    QString GetClass() const override;
+    QString GetText() const override;
+    void SetText(const QString& text) override;
+    bool SetAttribute(const QString& name, const QString& value) override;
+    const ButtonImages& Images() const { return images_; }
+
+protected:
+    explicit CButtonUI(QAbstractButton* button);
+    QAbstractButton* Button() const;
+    void ApplyLook() override;
+
+private:
+    ButtonImages images_;
+};
+
+// A check box, or with a group name a radio button of that group (one selected at a time in a
+// window). Raises "selectchanged" whenever its state changes, by the user or by `Selected`,
+// and "click" when the user clicks it.
+class COptionUI : public CButtonUI {
+public:
+    COptionUI();
+    QString GetClass() const override;
+    bool IsSelected() const;
+    void Selected(bool selected);
+    QString GetGroup() const { return group_; }
+    void SetGroup(const QString& group);
+    bool SetAttribute(const QString& name, const QString& value) override;
+    void SetManager(CPaintManagerUI* manager, CControlUI* parent) override;
+
+private:
+    QString group_;
+};
+
+} // namespace nimbra::ui

@@ -1,0 +1,387 @@
+#include "ControlUI.h"
+
+#include "InputEvents.h"
+#include "PaintManagerUI.h"
+#include "SkinValues.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace nimbra::ui {
+namespace {
+
+const char* const kControlProperty = "nimbraControl";
+
+} // namespace
+
+// One event filter for every control widget: it makes deaf controls deaf and turns focus
+// changes and right clicks into notifications.
+class ControlInputHook : public QObject {
+public:
+    static ControlInputHook* Instance() {
+        static ControlInputHook* hook = new ControlInputHook(qApp);
+        return hook;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        CControlUI* control = widget != nullptr ? CControlUI::FromWidget(widget) : nullptr;
+        if (control == nullptr) {
+            return false;
+        }
+        if (!control->mouseEnabled_ && IsUserInputEvent(event->type())) {
+            return true;
+        }
+        return control->OnWidgetEvent(widget, event);
+    }
+
+private:
+    using QObject::QObject;
+};
+
+CControlUI::CControlUI() : CControlUI(nullptr) {
+    widget_ = new SkinPanel(this);
+    widget_->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+    HookWidget(widget_);
+}
+
+CControlUI::CControlUI(QWidget* widget) : widget_(widget) {
+    if (widget_ != nullptr) {
+        widget_->setProperty(kControlProperty,
+                             QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+        HookWidget(widget_);
+    }
+}
+
+CControlUI::~CControlUI() {
+    if (manager_ != nullptr) {
+        manager_->ForgetControl(this);
+    }
+    if (widget_ != nullptr) {
+        widget_->setProperty(kControlProperty, QVariant());
+        delete widget_.data();
+    }
+}
+
+CControlUI* CControlUI::FromWidget(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        const QVariant value = w->property(kControlProperty);
+        if (value.isValid()) {
+            return reinterpret_cast<CControlUI*>(value.value<quintptr>());
+        }
+        if (w->isWindow()) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+QString CControlUI::GetClass() const {
+    return QStringLiteral("ControlUI");
+}
+
+void CControlUI::SetName(const QString& name) {
+    name_ = name;
+    if (widget_ != nullptr) {
+        widget_->setObjectName(name);
+    }
+}
+
+QString CControlUI::GetText() const {
+    return text_;
+}
+
+void CControlUI::SetText(const QString& text) {
+    text_ = text;
+    NeedUpdate();
+}
+
+QString CControlUI::GetToolTip() const {
+    return widget_ != nullptr ? widget_->toolTip() : QString();
+}
+
+void CControlUI::SetToolTip(const QString& text) {
+    if (widget_ != nullptr) {
+        widget_->setToolTip(text);
+    }
+}
+
+bool CControlUI::IsVisible() const {
+    return visible_;
+}
+
+void CControlUI::SetVisible(bool visible) {
+    visible_ = visible;
+    if (widget_ != nullptr) {
+        widget_->setHidden(!visible);
+        UpdateGeometryHint();
+    }
+}
+
+bool CControlUI::IsEnabled() const {
+    return enabled_;
+}
+
+void CControlUI::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (widget_ != nullptr) {
+        widget_->setEnabled(enabled);
+    }
+}
+
+void CControlUI::SetMouseEnabled(bool enabled) {
+    if (mouseEnabled_ == enabled) {
+        return;
+    }
+    mouseEnabled_ = enabled;
+    if (widget_ != nullptr) {
+        ApplyDeafness(widget_);
+    }
+}
+
+void CControlUI::ApplyDeafness(QWidget* widget) {
+    // A deaf widget keeps its enabled look but cannot be reached by Tab either.
+    const char* const savedPolicy = "nimbraFocusPolicy";
+    QList<QWidget*> widgets = widget->findChildren<QWidget*>();
+    widgets.prepend(widget);
+    for (QWidget* w : widgets) {
+        if (FromWidget(w) != this) {
+            continue;
+        }
+        if (!mouseEnabled_) {
+            w->setProperty(savedPolicy, static_cast<int>(w->focusPolicy()));
+            w->setFocusPolicy(Qt::NoFocus);
+        } else if (w->property(savedPolicy).isValid()) {
+            w->setFocusPolicy(static_cast<Qt::FocusPolicy>(w->property(savedPolicy).toInt()));
+            w->setProperty(savedPolicy, QVariant());
+        }
+    }
+}
+
+void CControlUI::SetFocus() {
+    if (widget_ != nullptr) {
+        widget_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool CControlUI::IsFocused() const {
+    return widget_ != nullptr && widget_->hasFocus();
+}
+
+void CControlUI::NeedUpdate() {
+    if (widget_ != nullptr) {
+        widget_->update();
+    }
+}
+
+void CControlUI::SetBkColor(quint32 argb) {
+    look_.bkColor = argb;
+    ApplyLook();
+}
+
+void CControlUI::SetTextColor(quint32 argb) {
+    look_.textColor = argb;
+    ApplyLook();
+}
+
+void CControlUI::SetBorderColor(quint32 argb) {
+    look_.borderColor = argb;
+    if (look_.borderSize == 0) {
+        look_.borderSize = 1;
+    }
+    ApplyLook();
+}
+
+void CControlUI::SetFixedWidth(int width) {
+    fixedWidth_ = qMax(0, width);
+    UpdateGeometryHint();
+}
+
+void CControlUI::SetFixedHeight(int height) {
+    fixedHeight_ = qMax(0, height);
+    UpdateGeometryHint();
+}
+
+void CControlUI::SetPadding(const QMargins& padding) {
+    padding_ = padding;
+    UpdateGeometryHint();
+}
+
+void CControlUI::SetFloat(bool isFloat, const QRect& pos) {
+    float_ = isFloat;
+    floatPos_ = pos;
+    UpdateGeometryHint();
+}
+
+void CControlUI::UpdateGeometryHint() {
+    if (widget_ == nullptr) {
+        return;
+    }
+    widget_->updateGeometry();
+    if (QWidget* parent = widget_->parentWidget();
+        parent != nullptr && parent->layout() != nullptr) {
+        parent->layout()->invalidate();
+    }
+}
+
+QRect CControlUI::GetPos() const {
+    if (widget_ == nullptr) {
+        return {};
+    }
+    const QWidget* window = widget_->window();
+    return QRect(widget_->mapTo(window, QPoint(0, 0)), widget_->size());
+}
+
+bool CControlUI::SetAttribute(const QString& name, const QString& value) {
+    const QString key = name.toLower();
+    if (key == u"name") {
+        SetName(value);
+    } else if (key == u"text") {
+        SetText(value);
+    } else if (key == u"tooltip") {
+        SetToolTip(value);
+    } else if (key == u"userdata") {
+        SetUserData(value);
+    } else if (key == u"width") {
+        SetFixedWidth(ParseInt(value).value_or(0));
+    } else if (key == u"height") {
+        SetFixedHeight(ParseInt(value).value_or(0));
+    } else if (key == u"padding") {
+        SetPadding(ParseMargins(value).value_or(QMargins()));
+    } else if (key == u"float") {
+        SetFloat(ParseBool(value).value_or(false), floatPos_);
+    } else if (key == u"pos") {
+        if (const auto pos = ParseLtrb(value)) {
+            SetFloat(float_, *pos);
+        }
+    } else if (key == u"bkcolor") {
+        look_.bkColor = ParseArgb(value);
+        ApplyLook();
+    } else if (key == u"bordercolor") {
+        look_.borderColor = ParseArgb(value);
+        if (look_.borderSize == 0) {
+            look_.borderSize = 1;
+        }
+        ApplyLook();
+    } else if (key == u"bordersize") {
+        look_.borderSize = qMax(0, ParseInt(value).value_or(0));
+        ApplyLook();
+    } else if (key == u"borderround") {
+        look_.borderRound = ParseSize(value).value_or(QSize());
+        ApplyLook();
+    } else if (key == u"bkimage") {
+        look_.bkImage = SkinImage::Load(value);
+        ApplyLook();
+    } else if (key == u"textcolor") {
+        look_.textColor = ParseArgb(value);
+        ApplyLook();
+    } else if (key == u"disabledtextcolor") {
+        look_.disabledTextColor = ParseArgb(value);
+        ApplyLook();
+    } else if (key == u"font") {
+        look_.fontId = ParseInt(value).value_or(-1);
+        ApplyLook();
+    } else if (key == u"align") {
+        look_.hAlign = ParseHorizontalAlign(value).value_or(Qt::AlignLeft);
+        ApplyLook();
+    } else if (key == u"valign") {
+        look_.vAlign = ParseVerticalAlign(value).value_or(Qt::AlignVCenter);
+        ApplyLook();
+    } else if (key == u"textpadding") {
+        look_.textPadding = ParseMargins(value).value_or(QMargins());
+        ApplyLook();
+    } else if (key == u"visible") {
+        SetVisible(ParseBool(value).value_or(true));
+    } else if (key == u"enabled") {
+        SetEnabled(ParseBool(value).value_or(true));
+    } else if (key == u"mouse") {
+        SetMouseEnabled(ParseBool(value).value_or(true));
+    } else if (key == u"menu") {
+        SetContextMenuUsed(ParseBool(value).value_or(false));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+CControlUI* CControlUI::FindControl(const QString& name) {
+    return name_.compare(name, Qt::CaseInsensitive) == 0 ? this : nullptr;
+}
+
+CControlUI* CControlUI::FindControlAt(const QPoint& point) {
+    if (widget_ == nullptr || widget_->isHidden() || !GetPos().contains(point)) {
+        return nullptr;
+    }
+    return this;
+}
+
+void CControlUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
+    if (manager_ != nullptr && manager_ != manager) {
+        manager_->ForgetControl(this);
+    }
+    manager_ = manager;
+    parent_ = parent;
+    ApplyLook();
+}
+
+bool CControlUI::OnWidgetEvent(QWidget* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (watched == widget_) {
+            Notify(QStringLiteral("setfocus"));
+        }
+        break;
+    case QEvent::FocusOut:
+        if (watched == widget_) {
+            Notify(QStringLiteral("killfocus"));
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (contextMenu_ && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            Notify(QStringLiteral("menu"));
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void CControlUI::Notify(const QString& type, quintptr wParam, qintptr lParam) {
+    if (manager_ != nullptr) {
+        manager_->SendNotify(this, type, wParam, lParam);
+    }
+}
+
+void CControlUI::ApplyLook() {
+    if (widget_ == nullptr) {
+        return;
+    }
+    if (manager_ != nullptr && look_.fontId >= 0) {
+        widget_->setFont(manager_->GetFont(look_.fontId));
+    }
+    widget_->update();
+}
+
+void CControlUI::HookWidget(QWidget* widget) {
+    ControlInputHook* hook = ControlInputHook::Instance();
+    widget->installEventFilter(hook);
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        child->installEventFilter(hook);
+    }
+}
+
+SkinPanel::SkinPanel(CControlUI* control) : control_(control) {}
+
+void SkinPanel::paintEvent(QPaintEvent*) {
+    if (!control_->Look().HasBackground()) {
+        return;
+    }
+    QPainter painter(this);
+    PaintBackground(painter, rect(), control_->Look());
+}
+
+} // namespace nimbra::ui

@@ -1,0 +1,137 @@
+#include "EditUI.h"
+
+#include "SkinValues.h"
+
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace nimbra::ui {
+
+CEditUI::CEditUI() : CControlUI(new QLineEdit()) {
+    QObject::connect(Edit(), &QLineEdit::textEdited, Edit(),
+                     [this] { Notify(QStringLiteral("textchanged")); });
+}
+
+QLineEdit* CEditUI::Edit() const {
+    return static_cast<QLineEdit*>(GetWidget());
+}
+
+QString CEditUI::GetClass() const {
+    return QStringLiteral("EditUI");
+}
+
+QString CEditUI::GetText() const {
+    return Edit()->text();
+}
+
+void CEditUI::SetText(const QString& text) {
+    Edit()->setText(text);
+}
+
+void CEditUI::SetMaxChar(int count) {
+    Edit()->setMaxLength(count > 0 ? count : 32767);
+}
+
+int CEditUI::GetMaxChar() const {
+    return Edit()->maxLength();
+}
+
+void CEditUI::SetReadOnly(bool readOnly) {
+    Edit()->setReadOnly(readOnly);
+}
+
+bool CEditUI::IsReadOnly() const {
+    return Edit()->isReadOnly();
+}
+
+void CEditUI::SetPasswordMode(bool password) {
+    Edit()->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+bool CEditUI::IsPasswordMode() const {
+    return Edit()->echoMode() == QLineEdit::Password;
+}
+
+bool CEditUI::SetAttribute(const QString& name, const QString& value) {
+    const QString key = name.toLower();
+    if (key == u"maxchar") {
+        SetMaxChar(ParseInt(value).value_or(0));
+    } else if (key == u"readonly") {
+        SetReadOnly(ParseBool(value).value_or(false));
+    } else if (key == u"password") {
+        SetPasswordMode(ParseBool(value).value_or(false));
+    } else if (key == u"align") {
+        CControlUI::SetAttribute(name, value);
+        Edit()->setAlignment(look_.hAlign | Qt::AlignVCenter);
+    } else {
+        return CControlUI::SetAttribute(name, value);
+    }
+    return true;
+}
+
+void CEditUI::ApplyLook() {
+    CControlUI::ApplyLook();
+    Edit()->setStyleSheet(StyleSheetFor("QLineEdit", look_));
+}
+
+CRichEditUI::CRichEditUI() : CControlUI(new QTextEdit()) {
+    Editor()->setAcceptRichText(false);
+    QObject::connect(Editor(), &QTextEdit::textChanged, Editor(), [this] {
+        if (!settingText_) {
+            Notify(QStringLiteral("textchanged"));
+        }
+    });
+}
+
+QTextEdit* CRichEditUI::Editor() const {
+    return static_cast<QTextEdit*>(GetWidget());
+}
+
+QString CRichEditUI::GetClass() const {
+    return QStringLiteral("RichEditUI");
+}
+
+QString CRichEditUI::GetText() const {
+    return Editor()->toPlainText();
+}
+
+void CRichEditUI::SetText(const QString& text) {
+    QScopedValueRollback guard(settingText_, true);
+    Editor()->setPlainText(text);
+}
+
+void CRichEditUI::AppendText(const QString& text) {
+    QScopedValueRollback guard(settingText_, true);
+    QTextDocument* document = Editor()->document();
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    document->setUndoRedoEnabled(undo);
+}
+
+void CRichEditUI::SetReadOnly(bool readOnly) {
+    Editor()->setReadOnly(readOnly);
+}
+
+bool CRichEditUI::IsReadOnly() const {
+    return Editor()->isReadOnly();
+}
+
+bool CRichEditUI::SetAttribute(const QString& name, const QString& value) {
+    if (name.compare(u"readonly", Qt::CaseInsensitive) == 0) {
+        SetReadOnly(ParseBool(value).value_or(false));
+        return true;
+    }
+    return CControlUI::SetAttribute(name, value);
+}
+
+void CRichEditUI::ApplyLook() {
+    CControlUI::ApplyLook();
+    Editor()->setStyleSheet(StyleSheetFor("QTextEdit", look_));
+}
+
+} // namespace nimbra::ui

@@ -1,0 +1,724 @@
+#include "ListUI.h"
+
+#include "Notification.h"
+#include "PaintManagerUI.h"
+#include "SkinValues.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+namespace nimbra::ui {
+namespace {
+
+// Rows of one height, so that the view can skip measuring them.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int rowHeight = 0;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (rowHeight > 0) {
+            size.setHeight(rowHeight);
+        }
+        return size;
+    }
+};
+
+template <class Item>
+int IndexIn(const std::vector<std::unique_ptr<Item>>& items, const CControlUI* control) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].get() == control) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+template <class Item>
+CControlUI* FindIn(const std::vector<std::unique_ptr<Item>>& items, const QString& name) {
+    for (const auto& item : items) {
+        if (CControlUI* found = item->FindControl(name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---- elements ----
+
+CListElementUI::CListElementUI() : CControlUI(static_cast<QWidget*>(nullptr)) {}
+
+QString CListElementUI::GetClass() const {
+    return QStringLiteral("ListElementUI");
+}
+
+int CListElementUI::GetIndex() const {
+    return owner_ != nullptr ? owner_->GetItemIndex(this) : -1;
+}
+
+bool CListElementUI::IsSelected() const {
+    return owner_ != nullptr && owner_->GetCurSel() == GetIndex() && GetIndex() >= 0;
+}
+
+bool CListElementUI::Select(bool takeFocus) {
+    return owner_ != nullptr && owner_->SelectItem(GetIndex(), takeFocus);
+}
+
+QString CListElementUI::GetCellText(int, int column) {
+    return column == 0 ? text_ : QString();
+}
+
+QString CListElementUI::GetText() const {
+    return text_;
+}
+
+void CListElementUI::SetText(const QString& text) {
+    text_ = text;
+    if (owner_ != nullptr) {
+        owner_->ElementChanged(this);
+    }
+}
+
+void CListElementUI::SetVisible(bool visible) {
+    visible_ = visible;
+    if (owner_ != nullptr) {
+        owner_->ElementChanged(this);
+    }
+}
+
+bool CListElementUI::SetAttribute(const QString& name, const QString& value) {
+    if (name.compare(u"selected", Qt::CaseInsensitive) == 0) {
+        initiallySelected_ = ParseBool(value).value_or(false);
+        return true;
+    }
+    return CControlUI::SetAttribute(name, value);
+}
+
+QString CListTextElementUI::GetClass() const {
+    return QStringLiteral("ListTextElementUI");
+}
+
+QString CListTextElementUI::GetCellText(int index, int column) {
+    if (GetOwner() != nullptr && GetOwner()->GetTextCallback() != nullptr) {
+        return GetOwner()->GetTextCallback()->GetCellText(this, index, column);
+    }
+    return GetText(column);
+}
+
+QString CListTextElementUI::GetText(int column) const {
+    return column >= 0 && column < texts_.size() ? texts_.at(column) : QString();
+}
+
+void CListTextElementUI::SetText(int column, const QString& text) {
+    if (column < 0) {
+        return;
+    }
+    while (texts_.size() <= column) {
+        texts_.append(QString());
+    }
+    texts_[column] = text;
+    if (column == 0) {
+        CListElementUI::SetText(text);
+    } else if (GetOwner() != nullptr) {
+        GetOwner()->ElementChanged(this);
+    }
+}
+
+QString CListLabelElementUI::GetClass() const {
+    return QStringLiteral("ListLabelElementUI");
+}
+
+// ---- header ----
+
+CListHeaderItemUI::CListHeaderItemUI() : CControlUI(static_cast<QWidget*>(nullptr)) {}
+
+QString CListHeaderItemUI::GetClass() const {
+    return QStringLiteral("ListHeaderItemUI");
+}
+
+namespace {
+CListUI* ListOfHeaderItem(const CControlUI* item) {
+    auto* header = dynamic_cast<CListHeaderUI*>(item->GetParent());
+    return header != nullptr ? header->GetList() : nullptr;
+}
+} // namespace
+
+void CListHeaderItemUI::SetText(const QString& text) {
+    text_ = text;
+    if (CListUI* list = ListOfHeaderItem(this)) {
+        list->HeaderChanged();
+    }
+}
+
+bool CListHeaderItemUI::SetAttribute(const QString& name, const QString& value) {
+    const bool known = CControlUI::SetAttribute(name, value);
+    if (CListUI* list = ListOfHeaderItem(this)) {
+        list->HeaderChanged();
+    }
+    return known;
+}
+
+void CListHeaderItemUI::Clicked() {
+    Notify(QStringLiteral("headerclick"));
+}
+
+CListHeaderUI::CListHeaderUI() : CControlUI(static_cast<QWidget*>(nullptr)) {}
+
+CListHeaderUI::~CListHeaderUI() = default;
+
+QString CListHeaderUI::GetClass() const {
+    return QStringLiteral("ListHeaderUI");
+}
+
+CControlUI* CListHeaderUI::GetItemAt(int index) const {
+    return index >= 0 && index < GetCount() ? items_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int CListHeaderUI::GetItemIndex(const CControlUI* control) const {
+    return IndexIn(items_, control);
+}
+
+int CListHeaderUI::GetCount() const {
+    return static_cast<int>(items_.size());
+}
+
+bool CListHeaderUI::Add(CControlUI* control) {
+    return AddAt(control, GetCount());
+}
+
+bool CListHeaderUI::AddAt(CControlUI* control, int index) {
+    auto* item = dynamic_cast<CListHeaderItemUI*>(control);
+    if (item == nullptr || index < 0 || index > GetCount()) {
+        return false;
+    }
+    items_.insert(items_.begin() + index, std::unique_ptr<CListHeaderItemUI>(item));
+    item->SetManager(GetManager(), this);
+    if (list_ != nullptr) {
+        list_->HeaderChanged();
+    }
+    return true;
+}
+
+bool CListHeaderUI::Remove(CControlUI* control) {
+    return RemoveAt(GetItemIndex(control));
+}
+
+bool CListHeaderUI::RemoveAt(int index) {
+    if (index < 0 || index >= GetCount()) {
+        return false;
+    }
+    items_.erase(items_.begin() + index);
+    if (list_ != nullptr) {
+        list_->HeaderChanged();
+    }
+    return true;
+}
+
+void CListHeaderUI::RemoveAll() {
+    items_.clear();
+    if (list_ != nullptr) {
+        list_->HeaderChanged();
+    }
+}
+
+void CListHeaderUI::SetVisible(bool visible) {
+    visible_ = visible;
+    if (list_ != nullptr) {
+        list_->HeaderChanged();
+    }
+}
+
+CControlUI* CListHeaderUI::FindControl(const QString& name) {
+    if (CControlUI* self = CControlUI::FindControl(name)) {
+        return self;
+    }
+    return FindIn(items_, name);
+}
+
+void CListHeaderUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
+    CControlUI::SetManager(manager, parent);
+    for (const auto& item : items_) {
+        item->SetManager(manager, this);
+    }
+}
+
+// ---- list ----
+
+class CListUI::Model : public QAbstractTableModel {
+public:
+    explicit Model(CListUI* list) : list_(list) {}
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : list_->GetCount();
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : list_->GetColumnCount();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) {
+            return {};
+        }
+        auto* row = static_cast<CListElementUI*>(list_->GetItemAt(index.row()));
+        return row != nullptr ? row->GetCellText(index.row(), index.column()) : QString();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !list_->GetHeader()) {
+            return {};
+        }
+        const CControlUI* item = list_->GetHeader()->GetItemAt(section);
+        return item != nullptr ? item->GetText() : QString();
+    }
+
+    void BeginInsert(int first, int last) { beginInsertRows({}, first, last); }
+    void EndInsert() { endInsertRows(); }
+    void BeginRemove(int first, int last) { beginRemoveRows({}, first, last); }
+    void EndRemove() { endRemoveRows(); }
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+    void RowChanged(int row) {
+        emit dataChanged(index(row, 0), index(row, qMax(0, columnCount({}) - 1)));
+    }
+
+private:
+    CListUI* list_;
+};
+
+CListUI::CListUI() : CControlUI(new QTreeView()), model_(std::make_unique<Model>(this)) {
+    QTreeView* view = View();
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setItemDelegate(new RowDelegate(view));
+    view->setModel(model_.get());
+    view->header()->setSectionsClickable(true);
+    view->header()->setSectionsMovable(false);
+    view->header()->setStretchLastSection(true);
+    view->header()->hide();
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+                     [this] { SelectionChanged(); });
+    QObject::connect(view->header(), &QHeaderView::sectionClicked, view, [this](int section) {
+        if (header_ != nullptr) {
+            if (auto* item = static_cast<CListHeaderItemUI*>(header_->GetItemAt(section))) {
+                item->Clicked();
+            }
+        }
+    });
+    HookWidget(view);
+}
+
+CListUI::~CListUI() {
+    // The view must not ask a half-destroyed list for data.
+    View()->setModel(nullptr);
+}
+
+QTreeView* CListUI::View() const {
+    return static_cast<QTreeView*>(GetWidget());
+}
+
+QString CListUI::GetClass() const {
+    return QStringLiteral("ListUI");
+}
+
+CControlUI* CListUI::GetItemAt(int index) const {
+    return index >= 0 && index < GetCount() ? rows_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int CListUI::GetItemIndex(const CControlUI* control) const {
+    return IndexIn(rows_, control);
+}
+
+int CListUI::GetCount() const {
+    return static_cast<int>(rows_.size());
+}
+
+int CListUI::GetColumnCount() const {
+    return header_ != nullptr && header_->GetCount() > 0 ? header_->GetCount() : 1;
+}
+
+bool CListUI::Add(CControlUI* control) {
+    return AddAt(control, GetCount());
+}
+
+bool CListUI::AddAt(CControlUI* control, int index) {
+    if (auto* header = dynamic_cast<CListHeaderUI*>(control)) {
+        model_->BeginReset();
+        header_.reset(header);
+        header_->SetList(this);
+        header_->SetManager(GetManager(), this);
+        model_->EndReset();
+        HeaderChanged();
+        return true;
+    }
+    auto* row = dynamic_cast<CListElementUI*>(control);
+    if (row == nullptr || index < 0 || index > GetCount()) {
+        return false;
+    }
+    model_->BeginInsert(index, index);
+    rows_.insert(rows_.begin() + index, std::unique_ptr<CListElementUI>(row));
+    row->SetOwner(this);
+    row->SetManager(GetManager(), this);
+    model_->EndInsert();
+    if (!row->IsVisible()) {
+        View()->setRowHidden(index, {}, true);
+    }
+    lastSelection_ = GetCurSel();
+    if (row->IsInitiallySelected()) {
+        SelectItem(index);
+    }
+    return true;
+}
+
+bool CListUI::Remove(CControlUI* control) {
+    return RemoveAt(GetItemIndex(control));
+}
+
+bool CListUI::RemoveAt(int index) {
+    if (index < 0 || index >= GetCount()) {
+        return false;
+    }
+    model_->BeginRemove(index, index);
+    std::unique_ptr<CListElementUI> row = std::move(rows_[static_cast<size_t>(index)]);
+    rows_.erase(rows_.begin() + index);
+    model_->EndRemove();
+    lastSelection_ = GetCurSel();
+    return true;
+}
+
+void CListUI::RemoveAll() {
+    model_->BeginReset();
+    rows_.clear();
+    model_->EndReset();
+    lastSelection_ = -1;
+}
+
+int CListUI::GetCurSel() const {
+    const QModelIndexList rows = View()->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+bool CListUI::SelectItem(int index, bool takeFocus) {
+    QTreeView* view = View();
+    if (index < 0) {
+        view->selectionModel()->clearSelection();
+        return true;
+    }
+    if (index >= GetCount()) {
+        return false;
+    }
+    const QModelIndex target = model_->index(index, 0);
+    view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+    view->scrollTo(target);
+    if (takeFocus) {
+        view->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+void CListUI::SelectionChanged() {
+    const int current = GetCurSel();
+    if (current == lastSelection_) {
+        return;
+    }
+    const int previous = lastSelection_;
+    lastSelection_ = current;
+    Notify(QStringLiteral("itemselect"), static_cast<quintptr>(current), previous);
+}
+
+void CListUI::SetTextCallback(IListCallbackUI* callback) {
+    callback_ = callback;
+    NeedUpdate();
+}
+
+void CListUI::NeedUpdate() {
+    View()->viewport()->update();
+    View()->header()->viewport()->update();
+}
+
+void CListUI::ElementChanged(CListElementUI* element) {
+    const int row = GetItemIndex(element);
+    if (row >= 0) {
+        View()->setRowHidden(row, {}, !element->IsVisible());
+        model_->RowChanged(row);
+    }
+}
+
+void CListUI::HeaderChanged() {
+    QHeaderView* header = View()->header();
+    const bool shown = header_ != nullptr && header_->IsVisible() && header_->GetCount() > 0;
+    header->setVisible(shown);
+    emit model_->headerDataChanged(Qt::Horizontal, 0, GetColumnCount() - 1);
+    if (header_ == nullptr) {
+        return;
+    }
+    model_->layoutChanged();
+    for (int i = 0; i < header_->GetCount(); ++i) {
+        const int width = header_->GetItemAt(i)->GetFixedWidth();
+        if (width > 0) {
+            View()->setColumnWidth(i, width);
+        }
+    }
+    if (header_->GetFixedHeight() > 0) {
+        header->setFixedHeight(header_->GetFixedHeight());
+    }
+}
+
+bool CListUI::SetAttribute(const QString& name, const QString& value) {
+    const QString key = name.toLower();
+    if (key == u"header") {
+        const bool shown = ParseBool(value).value_or(true);
+        if (header_ != nullptr) {
+            header_->SetVisible(shown);
+        }
+    } else if (key == u"itemheight") {
+        itemHeight_ = ParseInt(value).value_or(0);
+        static_cast<RowDelegate*>(View()->itemDelegate())->rowHeight = itemHeight_;
+        View()->doItemsLayout();
+    } else if (key == u"itemselectedbkcolor") {
+        selectedBkColor_ = ParseArgb(value);
+        ApplyLook();
+    } else if (key == u"itemhotbkcolor") {
+        hotBkColor_ = ParseArgb(value);
+        ApplyLook();
+    } else if (key == u"itemtextcolor") {
+        itemTextColor_ = ParseArgb(value);
+        ApplyLook();
+    } else if (key == u"itemselectedtextcolor") {
+        selectedTextColor_ = ParseArgb(value);
+        ApplyLook();
+    } else {
+        return CControlUI::SetAttribute(name, value);
+    }
+    return true;
+}
+
+void CListUI::ApplyLook() {
+    CControlUI::ApplyLook();
+    QString sheet = StyleSheetFor("QTreeView", look_);
+    QString item;
+    if (itemTextColor_) {
+        item += QStringLiteral("QTreeView::item{color:%1;}").arg(CssColor(*itemTextColor_));
+    }
+    if (hotBkColor_) {
+        item += QStringLiteral("QTreeView::item:hover{background-color:%1;}")
+                    .arg(CssColor(*hotBkColor_));
+    }
+    if (selectedBkColor_ || selectedTextColor_) {
+        item += QStringLiteral("QTreeView::item:selected{");
+        if (selectedBkColor_) {
+            item += QStringLiteral("background-color:%1;").arg(CssColor(*selectedBkColor_));
+        }
+        if (selectedTextColor_) {
+            item += QStringLiteral("color:%1;").arg(CssColor(*selectedTextColor_));
+        }
+        item += u'}';
+    }
+    View()->setStyleSheet(sheet + item);
+}
+
+bool CListUI::OnWidgetEvent(QWidget* watched, QEvent* event) {
+    QTreeView* view = View();
+    if (watched == view->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = view->indexAt(mouse->position().toPoint());
+            if (index.isValid() && mouse->button() == Qt::LeftButton) {
+                if (CControlUI* row = GetItemAt(index.row())) {
+                    if (GetManager() != nullptr) {
+                        GetManager()->SendNotify(row, QStringLiteral("itemclick"));
+                    }
+                }
+            }
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = view->indexAt(mouse->position().toPoint());
+            if (index.isValid() && mouse->button() == Qt::LeftButton && GetManager() != nullptr) {
+                GetManager()->SendNotify(GetItemAt(index.row()), QStringLiteral("itemactivate"));
+            }
+        }
+    } else if (watched == view && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && GetCurSel() >= 0 &&
+            GetManager() != nullptr) {
+            GetManager()->SendNotify(GetItemAt(GetCurSel()), QStringLiteral("itemactivate"));
+            return true;
+        }
+    }
+    return CControlUI::OnWidgetEvent(watched, event);
+}
+
+CControlUI* CListUI::FindControl(const QString& name) {
+    if (CControlUI* self = CControlUI::FindControl(name)) {
+        return self;
+    }
+    if (header_ != nullptr) {
+        if (CControlUI* found = header_->FindControl(name)) {
+            return found;
+        }
+    }
+    return FindIn(rows_, name);
+}
+
+void CListUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
+    CControlUI::SetManager(manager, parent);
+    if (header_ != nullptr) {
+        header_->SetManager(manager, this);
+    }
+    for (const auto& row : rows_) {
+        row->SetManager(manager, this);
+    }
+}
+
+// ---- combo ----
+
+CComboUI::CComboUI() : CControlUI(new QComboBox()) {
+    QComboBox* combo = Combo();
+    combo->setCurrentIndex(-1);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) {
+        if (quiet_) {
+            return;
+        }
+        const int previous = lastSelection_;
+        lastSelection_ = index;
+        if (index != previous) {
+            Notify(QStringLiteral("itemselect"), static_cast<quintptr>(index), previous);
+        }
+    });
+}
+
+CComboUI::~CComboUI() = default;
+
+QComboBox* CComboUI::Combo() const {
+    return static_cast<QComboBox*>(GetWidget());
+}
+
+QString CComboUI::GetClass() const {
+    return QStringLiteral("ComboUI");
+}
+
+CControlUI* CComboUI::GetItemAt(int index) const {
+    return index >= 0 && index < GetCount() ? items_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int CComboUI::GetItemIndex(const CControlUI* control) const {
+    return IndexIn(items_, control);
+}
+
+int CComboUI::GetCount() const {
+    return static_cast<int>(items_.size());
+}
+
+bool CComboUI::Add(CControlUI* control) {
+    return AddAt(control, GetCount());
+}
+
+bool CComboUI::AddAt(CControlUI* control, int index) {
+    auto* item = dynamic_cast<CListElementUI*>(control);
+    if (item == nullptr || index < 0 || index > GetCount()) {
+        return false;
+    }
+    items_.insert(items_.begin() + index, std::unique_ptr<CListElementUI>(item));
+    item->SetOwner(this);
+    item->SetManager(GetManager(), this);
+    // A combo box chooses its first item by itself; this one keeps its choice as it was.
+    QScopedValueRollback guard(quiet_, true);
+    int before = lastSelection_ >= index ? lastSelection_ + 1 : lastSelection_;
+    if (item->IsInitiallySelected()) {
+        before = index;
+    }
+    Combo()->insertItem(index, item->GetText());
+    Combo()->setCurrentIndex(before);
+    lastSelection_ = before;
+    return true;
+}
+
+bool CComboUI::Remove(CControlUI* control) {
+    return RemoveAt(GetItemIndex(control));
+}
+
+bool CComboUI::RemoveAt(int index) {
+    if (index < 0 || index >= GetCount()) {
+        return false;
+    }
+    QScopedValueRollback guard(quiet_, true);
+    items_.erase(items_.begin() + index);
+    Combo()->removeItem(index);
+    lastSelection_ = Combo()->currentIndex();
+    return true;
+}
+
+void CComboUI::RemoveAll() {
+    QScopedValueRollback guard(quiet_, true);
+    items_.clear();
+    Combo()->clear();
+    lastSelection_ = -1;
+}
+
+int CComboUI::GetCurSel() const {
+    return Combo()->currentIndex();
+}
+
+bool CComboUI::SelectItem(int index, bool takeFocus) {
+    if (index < -1 || index >= GetCount()) {
+        return false;
+    }
+    Combo()->setCurrentIndex(index);
+    if (takeFocus) {
+        Combo()->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+void CComboUI::ElementChanged(CListElementUI* element) {
+    const int index = GetItemIndex(element);
+    if (index >= 0) {
+        Combo()->setItemText(index, element->GetText());
+    }
+}
+
+QString CComboUI::GetText() const {
+    return Combo()->currentText();
+}
+
+bool CComboUI::SetAttribute(const QString& name, const QString& value) {
+    if (name.compare(u"selectedid", Qt::CaseInsensitive) == 0) {
+        QScopedValueRollback guard(quiet_, true);
+        Combo()->setCurrentIndex(ParseInt(value).value_or(-1));
+        lastSelection_ = Combo()->currentIndex();
+        return true;
+    }
+    return CControlUI::SetAttribute(name, value);
+}
+
+CControlUI* CComboUI::FindControl(const QString& name) {
+    if (CControlUI* self = CControlUI::FindControl(name)) {
+        return self;
+    }
+    return FindIn(items_, name);
+}
+
+void CComboUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
+    CControlUI::SetManager(manager, parent);
+    for (const auto& item : items_) {
+        item->SetManager(manager, this);
+    }
+}
+
+void CComboUI::ApplyLook() {
+    CControlUI::ApplyLook();
+    Combo()->setStyleSheet(StyleSheetFor("QComboBox", look_));
+}
+
+} // namespace nimbra::ui

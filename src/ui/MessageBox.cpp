@@ -1,0 +1,107 @@
+#include "MessageBox.h"
+
+#include "UiThread.h"
+
+#include <QMessageBox>
+#include <mutex>
+
+namespace nimbra::ui {
+namespace {
+
+std::mutex answererMutex;
+MessageBoxAnswerer& Answerer() {
+    static MessageBoxAnswerer answerer;
+    return answerer;
+}
+
+QMessageBox::StandardButton ToStandard(MessageBoxAnswer answer) {
+    switch (answer) {
+    case MessageBoxAnswer::Ok:
+        return QMessageBox::Ok;
+    case MessageBoxAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MessageBoxAnswer::Yes:
+        return QMessageBox::Yes;
+    case MessageBoxAnswer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+MessageBoxAnswer ShowQtBox(const MessageBoxRequest& request) {
+    QMessageBox box(request.owner);
+    box.setWindowTitle(request.caption);
+    box.setText(request.text);
+    switch (request.buttons) {
+    case MessageBoxButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        break;
+    case MessageBoxButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    case MessageBoxButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        break;
+    }
+    box.setDefaultButton(ToStandard(request.defaultButton));
+    switch (box.exec()) {
+    case QMessageBox::Cancel:
+        return MessageBoxAnswer::Cancel;
+    case QMessageBox::Yes:
+        return MessageBoxAnswer::Yes;
+    case QMessageBox::No:
+        return MessageBoxAnswer::No;
+    default:
+        return request.buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No
+                                                           : MessageBoxAnswer::Ok;
+    }
+}
+
+} // namespace
+
+MessageBoxRequest RequestFromStyle(QWidget* owner, const QString& text, const QString& caption,
+                                   unsigned style) {
+    MessageBoxRequest request;
+    request.owner = owner;
+    request.text = text;
+    request.caption = caption;
+    const bool second = (style & 0xF00) == kMbDefButton2;
+    switch (style & 0xF) {
+    case kMbOkCancel:
+        request.buttons = MessageBoxButtons::OkCancel;
+        request.defaultButton = second ? MessageBoxAnswer::Cancel : MessageBoxAnswer::Ok;
+        break;
+    case kMbYesNo:
+        request.buttons = MessageBoxButtons::YesNo;
+        request.defaultButton = second ? MessageBoxAnswer::No : MessageBoxAnswer::Yes;
+        break;
+    default:
+        request.buttons = MessageBoxButtons::Ok;
+        request.defaultButton = MessageBoxAnswer::Ok;
+        break;
+    }
+    return request;
+}
+
+MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
+    MessageBoxAnswer answer = MessageBoxAnswer::Ok;
+    RunOnUiThread([&] {
+        MessageBoxAnswerer answerer;
+        {
+            std::lock_guard lock(answererMutex);
+            answerer = Answerer();
+        }
+        answer = answerer ? answerer(request) : ShowQtBox(request);
+    });
+    return answer;
+}
+
+void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) {
+    std::lock_guard lock(answererMutex);
+    Answerer() = std::move(answerer);
+}
+
+} // namespace nimbra::ui

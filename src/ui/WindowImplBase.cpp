@@ -1,0 +1,266 @@
+#include "WindowImplBase.h"
+
+#include "ControlUI.h"
+#include "DialogBuilder.h"
+#include "SkinResources.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+namespace nimbra::ui {
+namespace {
+
+// The English skin archive compiled into the program, when it has one.
+std::optional<QByteArray> CompiledInSkinArchive() {
+    QFile file(CPaintManagerUI::GetResourceDll() + QStringLiteral("/ZIPRES/101"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.isEmpty()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
+WindowImplBase::WindowImplBase() = default;
+
+WindowImplBase::~WindowImplBase() = default;
+
+QString WindowImplBase::SkinFolder() const {
+    return CPaintManagerUI::GetInstancePath() + QStringLiteral("skin/");
+}
+
+void WindowImplBase::SetOwner(CWindowWnd* owner) {
+    ownerWidget_ = owner != nullptr ? owner->GetHWND() : nullptr;
+}
+
+CWindowWnd* WindowImplBase::GetOwner() const {
+    return CWindowWnd::FromWidget(ownerWidget_);
+}
+
+void WindowImplBase::ReleaseOwner() {
+    if (CWindowWnd* owner = GetOwner()) {
+        owner->EnableWindow(true);
+    }
+}
+
+void WindowImplBase::CloseDialog() {
+    Close(1);
+    ReleaseOwner();
+}
+
+long WindowImplBase::HandleDialogKey(int key) {
+    if (key == Qt::Key_Escape) {
+        Close(1);
+        return 1;
+    }
+    return 0;
+}
+
+long WindowImplBase::FilterMessage(QKeyEvent& key, bool&) {
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape) {
+        return HandleDialogKey(key.key());
+    }
+    return 0;
+}
+
+CControlUI* WindowImplBase::CreateCustomControl(const QString&) {
+    return nullptr;
+}
+
+void WindowImplBase::OnCreate() {
+    bool handled = true;
+    HandleCreate(handled);
+}
+
+long WindowImplBase::HandleCreate(bool& handled) {
+    handled = true;
+    paintManager_.Init(GetHWND());
+    paintManager_.AddPreMessageFilter(this);
+    CPaintManagerUI::SetResourcePath(SkinFolder());
+    const QString file = SkinFile();
+    if (CPaintManagerUI::GetResourceZip().isEmpty()) {
+        const std::optional<QByteArray> archive = CompiledInSkinArchive();
+        if (!archive) {
+            return 0;
+        }
+        CPaintManagerUI::SetResourceZip(*archive);
+    }
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(file, this, &paintManager_);
+    if (root != nullptr) {
+        paintManager_.AttachDialog(root);
+    }
+    paintManager_.AddNotifier(this);
+    OnSkinLoaded();
+    return 0;
+}
+
+long WindowImplBase::HandleClose(QCloseEvent&, bool& handled) {
+    handled = false;
+    return 0;
+}
+
+long WindowImplBase::HandleDestroy(bool& handled) {
+    handled = false;
+    return 0;
+}
+
+long WindowImplBase::HandleSize(QResizeEvent& event, bool& handled) {
+    if (const auto outline =
+            RoundedOutline(event.size(), paintManager_.GetRoundCorner(), IsMinimized())) {
+        GetHWND()->setMask(*outline);
+    }
+    handled = false;
+    return 0;
+}
+
+HitCode WindowImplBase::HandleNcHitTest(const QPoint& clientPoint, bool& handled) {
+    handled = true;
+    HitTestInput input;
+    input.clientSize = GetHWND()->size();
+    input.point = clientPoint;
+    input.sizeBox = paintManager_.GetSizeBox();
+    input.captionRect = paintManager_.GetCaptionRect();
+    input.maximized = IsMaximized();
+    if (const CControlUI* control = paintManager_.FindControl(clientPoint)) {
+        input.controlClass = control->GetClass();
+    }
+    return HitTest(input, DialogHitRules());
+}
+
+long WindowImplBase::HandleSysCommand(SysCommand command, bool& handled) {
+    // The close command is swallowed; every other one gets its default action.
+    handled = command == SysCommand::Close;
+    return 0;
+}
+
+long WindowImplBase::HandleKeyDown(QKeyEvent&, bool& handled) {
+    handled = false;
+    return 0;
+}
+
+long WindowImplBase::HandleSetFocus(bool& handled) {
+    handled = false;
+    return 0;
+}
+
+long WindowImplBase::HandleKillFocus(bool& handled) {
+    handled = false;
+    return 0;
+}
+
+long WindowImplBase::HandleLButtonDown(QMouseEvent&, bool& handled) {
+    handled = false;
+    return 0;
+}
+
+long WindowImplBase::HandleLButtonUp(QMouseEvent&, bool& handled) {
+    handled = false;
+    return 0;
+}
+
+long WindowImplBase::HandleMouseMove(QMouseEvent&, bool& handled) {
+    handled = false;
+    return 0;
+}
+
+long WindowImplBase::HandleMouseWheel(QWheelEvent&, bool& handled) {
+    handled = false;
+    return 0;
+}
+
+long WindowImplBase::HandleOtherMessage(unsigned, quintptr, qintptr, bool& handled) {
+    handled = false;
+    return 0;
+}
+
+bool WindowImplBase::HandleEvent(QEvent* event) {
+    bool handled = true;
+    switch (event->type()) {
+    case QEvent::Close:
+        HandleClose(*static_cast<QCloseEvent*>(event), handled);
+        if (!handled) {
+            // The window goes: its owner takes input again before it is destroyed.
+            ReleaseOwner();
+        }
+        break;
+    case QEvent::Resize:
+        HandleSize(*static_cast<QResizeEvent*>(event), handled);
+        break;
+    case QEvent::KeyPress:
+        HandleKeyDown(*static_cast<QKeyEvent*>(event), handled);
+        break;
+    case QEvent::WindowActivate:
+        HandleSetFocus(handled);
+        break;
+    case QEvent::WindowDeactivate:
+        HandleKillFocus(handled);
+        break;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+            return false;
+        }
+        HandleLButtonDown(*static_cast<QMouseEvent*>(event), handled);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+            return false;
+        }
+        HandleLButtonUp(*static_cast<QMouseEvent*>(event), handled);
+        break;
+    case QEvent::MouseMove:
+        HandleMouseMove(*static_cast<QMouseEvent*>(event), handled);
+        break;
+    case QEvent::Wheel:
+        HandleMouseWheel(*static_cast<QWheelEvent*>(event), handled);
+        break;
+    default:
+        return false;
+    }
+    return handled;
+}
+
+qintptr WindowImplBase::HandleMessage(unsigned message, quintptr wParam, qintptr lParam) {
+    bool handled = false;
+    return HandleOtherMessage(message, wParam, lParam, handled);
+}
+
+HitCode WindowImplBase::OnNcHitTest(const QPoint& clientPoint) {
+    bool handled = true;
+    const HitCode code = HandleNcHitTest(clientPoint, handled);
+    return handled ? code : HitCode::Client;
+}
+
+bool WindowImplBase::OnSysCommand(SysCommand command) {
+    bool handled = true;
+    HandleSysCommand(command, handled);
+    return handled;
+}
+
+void WindowImplBase::OnWindowDestroyed() {
+    ReleaseOwner();
+    bool handled = true;
+    HandleDestroy(handled);
+    paintManager_.RemovePreMessageFilter(this);
+    paintManager_.RemoveNotifier(this);
+    paintManager_.ReapObjects(paintManager_.GetRoot());
+}
+
+void OpenModalDialog(CWindowWnd& owner, WindowImplBase* dialog, const QString& title) {
+    owner.EnableWindow(false);
+    dialog->Create(&owner, title, WindowKind::Dialog);
+    dialog->CenterWindow();
+    dialog->SetOwner(&owner);
+    dialog->LoadSettings();
+    dialog->ShowWindow(true);
+}
+
+} // namespace nimbra::ui

@@ -1,0 +1,286 @@
+#include "WindowWnd.h"
+
+#include "InputEvents.h"
+#include "UiThread.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+namespace nimbra::ui {
+namespace {
+
+const char* const kWindowProperty = "nimbraWindow";
+
+} // namespace
+
+// The top-level widget of a CWindowWnd: forwards its events to the window object.
+class WindowWidget : public QWidget {
+public:
+    WindowWidget(CWindowWnd* owner, QWidget* parent, Qt::WindowFlags flags)
+        : QWidget(parent, flags), owner_(owner) {
+        setProperty(kWindowProperty, QVariant::fromValue(reinterpret_cast<quintptr>(owner)));
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    ~WindowWidget() override {
+        if (owner_ != nullptr) {
+            owner_->WidgetDestroyed();
+        }
+    }
+    void Detach() {
+        owner_ = nullptr;
+        setProperty(kWindowProperty, QVariant());
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (owner_ == nullptr) {
+            return QWidget::event(event);
+        }
+        if (event->type() == QEvent::Close) {
+            if (!owner_->CloseRequested(static_cast<QCloseEvent*>(event))) {
+                event->ignore();
+                return true;
+            }
+            return QWidget::event(event);
+        }
+        if (owner_->HandleEvent(event)) {
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    CWindowWnd* owner_;
+};
+
+// Sees the input of a window's widgets before they do: blocks it while the window is disabled
+// and turns presses on the caption and the sizing borders into moves and resizes.
+class WindowInputGate : public QObject {
+public:
+    explicit WindowInputGate(CWindowWnd* window) : window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* top = window_->widget_;
+        if (widget == nullptr || top == nullptr || widget->window() != top) {
+            return false;
+        }
+        if (!IsUserInputEvent(event->type())) {
+            return false;
+        }
+        if (!window_->inputEnabled_) {
+            return true;
+        }
+        if (event->type() != QEvent::MouseButtonPress) {
+            return false;
+        }
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || top->windowHandle() == nullptr) {
+            return false;
+        }
+        const QPoint client = widget->mapTo(top, mouse->position().toPoint());
+        const HitCode code = window_->OnNcHitTest(client);
+        if (code == HitCode::Caption) {
+            top->windowHandle()->startSystemMove();
+            return true;
+        }
+        if (const Qt::Edges edges = EdgesOf(code); edges != Qt::Edges()) {
+            top->windowHandle()->startSystemResize(edges);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    CWindowWnd* window_;
+};
+
+CWindowWnd::CWindowWnd() = default;
+
+CWindowWnd::~CWindowWnd() {
+    if (qApp != nullptr && gate_) {
+        qApp->removeEventFilter(gate_.get());
+    }
+    if (widget_ != nullptr) {
+        auto* widget = static_cast<WindowWidget*>(widget_.data());
+        widget->Detach();
+        delete widget;
+    }
+}
+
+CWindowWnd* CWindowWnd::FromWidget(const QWidget* widget) {
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    const QVariant value = widget->property(kWindowProperty);
+    return value.isValid() ? reinterpret_cast<CWindowWnd*>(value.value<quintptr>()) : nullptr;
+}
+
+QWidget* CWindowWnd::Create(CWindowWnd* parent, const QString& title, WindowKind kind,
+                            const QRect& geometry) {
+    if (widget_ != nullptr) {
+        return widget_;
+    }
+    Qt::WindowFlags flags = Qt::FramelessWindowHint;
+    switch (kind) {
+    case WindowKind::Frame:
+        flags |= Qt::Window;
+        break;
+    case WindowKind::Dialog:
+        flags |= Qt::Dialog;
+        break;
+    case WindowKind::Popup:
+        flags |= Qt::Popup;
+        break;
+    case WindowKind::Tool:
+        flags |= Qt::Tool;
+        break;
+    }
+    QWidget* parentWidget = parent != nullptr ? parent->GetHWND() : nullptr;
+    widget_ = new WindowWidget(this, parentWidget, flags);
+    widget_->setObjectName(GetWindowClassName());
+    widget_->setWindowTitle(title);
+    if (!geometry.isEmpty()) {
+        widget_->setGeometry(geometry);
+    }
+    if (!gate_) {
+        gate_ = std::make_unique<WindowInputGate>(this);
+    }
+    OnCreate();
+    // The gate must see input before any filter installed while the window was created.
+    qApp->removeEventFilter(gate_.get());
+    qApp->installEventFilter(gate_.get());
+    return widget_;
+}
+
+void CWindowWnd::Close(int code) {
+    if (widget_ == nullptr) {
+        return;
+    }
+    closeCode_ = code;
+    QPointer<QWidget> widget = widget_;
+    QMetaObject::invokeMethod(
+        widget_,
+        [this, widget] {
+            if (widget != nullptr) {
+                closingByProgram_ = true;
+                widget->close();
+                closingByProgram_ = false;
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool CWindowWnd::CloseRequested(QCloseEvent* event) {
+    if (!closingByProgram_ && OnSysCommand(SysCommand::Close)) {
+        return false;
+    }
+    // A derived class that handles the close itself keeps the window open.
+    return !HandleEvent(event);
+}
+
+void CWindowWnd::ShowWindow(bool show) {
+    if (widget_ != nullptr) {
+        widget_->setVisible(show);
+    }
+}
+
+void CWindowWnd::CenterWindow() {
+    if (widget_ == nullptr) {
+        return;
+    }
+    QRect area;
+    if (QWidget* parent = widget_->parentWidget()) {
+        area = parent->window()->frameGeometry();
+    } else if (QScreen* screen = widget_->screen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isEmpty()) {
+        return;
+    }
+    QRect frame = widget_->frameGeometry();
+    frame.moveCenter(area.center());
+    widget_->move(frame.topLeft());
+}
+
+void CWindowWnd::SetIcon(const QIcon& icon) {
+    if (widget_ != nullptr) {
+        widget_->setWindowIcon(icon);
+    }
+}
+
+void CWindowWnd::EnableWindow(bool enable) {
+    inputEnabled_ = enable;
+}
+
+bool CWindowWnd::IsMinimized() const {
+    return widget_ != nullptr && widget_->isMinimized();
+}
+
+bool CWindowWnd::IsMaximized() const {
+    return widget_ != nullptr && widget_->isMaximized();
+}
+
+QPoint CWindowWnd::ClientToScreen(const QPoint& point) const {
+    return widget_ != nullptr ? widget_->mapToGlobal(point) : point;
+}
+
+void CWindowWnd::SendSysCommand(SysCommand command) {
+    if (widget_ == nullptr || OnSysCommand(command)) {
+        return;
+    }
+    switch (command) {
+    case SysCommand::Close:
+        closingByProgram_ = true;
+        widget_->close();
+        closingByProgram_ = false;
+        break;
+    case SysCommand::Minimize:
+        widget_->showMinimized();
+        break;
+    case SysCommand::Maximize:
+        widget_->showMaximized();
+        break;
+    case SysCommand::Restore:
+        widget_->showNormal();
+        break;
+    }
+}
+
+qintptr CWindowWnd::SendMessage(unsigned message, quintptr wParam, qintptr lParam) {
+    qintptr result = 0;
+    RunOnUiThread([&] { result = HandleMessage(message, wParam, lParam); });
+    return result;
+}
+
+void CWindowWnd::PostMessage(unsigned message, quintptr wParam, qintptr lParam) {
+    if (widget_ == nullptr) {
+        return;
+    }
+    QPointer<QWidget> widget = widget_;
+    QMetaObject::invokeMethod(
+        widget_,
+        [this, widget, message, wParam, lParam] {
+            if (widget != nullptr) {
+                HandleMessage(message, wParam, lParam);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+qintptr CWindowWnd::HandleMessage(unsigned, quintptr, qintptr) {
+    return 0;
+}
+
+void CWindowWnd::WidgetDestroyed() {
+    if (qApp != nullptr && gate_) {
+        qApp->removeEventFilter(gate_.get());
+    }
+    widget_ = nullptr;
+    OnWindowDestroyed();
+}
+
+} // namespace nimbra::ui

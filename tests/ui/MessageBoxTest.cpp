@@ -1,0 +1,125 @@
+#include "MessageBox.h"
+
+#include "UiTestSupport.h"
+#include "UiThread.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace nimbra::ui {
+namespace {
+
+// Runs the event loop until `done` is set.
+void SpinUntil(const std::atomic<bool>& done) {
+    QEventLoop loop;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        if (done) {
+            loop.quit();
+        }
+    });
+    timer.start(5);
+    loop.exec();
+}
+
+struct RecordedBox {
+    QWidget* owner;
+    QString text;
+    QString caption;
+    MessageBoxButtons buttons;
+    MessageBoxAnswer defaultButton;
+    bool onUiThread;
+};
+
+class MessageBoxes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxAnswerer([this](const MessageBoxRequest& request) {
+            boxes_.push_back({request.owner, request.text, request.caption, request.buttons,
+                              request.defaultButton, IsUiThread()});
+            return answer_;
+        });
+    }
+    void TearDown() override { SetMessageBoxAnswerer({}); }
+
+    std::vector<RecordedBox> boxes_;
+    MessageBoxAnswer answer_ = MessageBoxAnswer::Ok;
+};
+
+TEST_F(MessageBoxes, StylesGiveButtonsAndDefault) {
+    const struct {
+        unsigned style;
+        MessageBoxButtons buttons;
+        MessageBoxAnswer defaultButton;
+    } cases[] = {
+        {kMbOk, MessageBoxButtons::Ok, MessageBoxAnswer::Ok},
+        {kMbOkCancel, MessageBoxButtons::OkCancel, MessageBoxAnswer::Ok},
+        {kMbOkCancel | kMbDefButton2, MessageBoxButtons::OkCancel, MessageBoxAnswer::Cancel},
+        {kMbYesNo, MessageBoxButtons::YesNo, MessageBoxAnswer::Yes},
+        {kMbYesNo | kMbDefButton2, MessageBoxButtons::YesNo, MessageBoxAnswer::No},
+    };
+    for (const auto& c : cases) {
+        const MessageBoxRequest r = RequestFromStyle(nullptr, {}, {}, c.style);
+        EXPECT_EQ(r.buttons, c.buttons) << c.style;
+        EXPECT_EQ(r.defaultButton, c.defaultButton) << c.style;
+    }
+}
+
+TEST_F(MessageBoxes, ABoxFromAWorkerIsShownOnTheUiThreadAndBlocksTheWorker) {
+    QWidget owner;
+    answer_ = MessageBoxAnswer::No;
+    std::atomic<bool> done = false;
+    MessageBoxAnswer workerAnswer = MessageBoxAnswer::Ok;
+    std::thread worker([&] {
+        workerAnswer =
+            ShowMessageBox(RequestFromStyle(&owner, QStringLiteral("文件\"a.pdf\"已存在"),
+                                            QStringLiteral("提示"), kMbYesNo | kMbDefButton2));
+        done = true;
+    });
+    SpinUntil(done);
+    worker.join();
+    EXPECT_EQ(workerAnswer, MessageBoxAnswer::No);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].owner, &owner);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("文件\"a.pdf\"已存在"));
+    EXPECT_EQ(boxes_[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(boxes_[0].buttons, MessageBoxButtons::YesNo);
+    EXPECT_EQ(boxes_[0].defaultButton, MessageBoxAnswer::No);
+    EXPECT_TRUE(boxes_[0].onUiThread);
+}
+
+TEST_F(MessageBoxes, ABoxOnTheUiThreadIsAnsweredInPlace) {
+    answer_ = MessageBoxAnswer::Cancel;
+    EXPECT_EQ(ShowMessageBox(
+                  RequestFromStyle(nullptr, QStringLiteral("t"), QStringLiteral("c"), kMbOkCancel)),
+              MessageBoxAnswer::Cancel);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].owner, nullptr);
+}
+
+TEST(RunOnUiThread, RunsTheTaskOnTheUiThreadBeforeReturning) {
+    std::atomic<bool> done = false;
+    bool ranOnUi = false;
+    bool finishedBeforeReturn = false;
+    std::thread worker([&] {
+        bool finished = false;
+        RunOnUiThread([&] {
+            ranOnUi = QThread::currentThread() == QApplication::instance()->thread();
+            finished = true;
+        });
+        finishedBeforeReturn = finished;
+        done = true;
+    });
+    SpinUntil(done);
+    worker.join();
+    EXPECT_TRUE(ranOnUi);
+    EXPECT_TRUE(finishedBeforeReturn);
+}
+
+} // namespace
+} // namespace nimbra::ui

@@ -1,0 +1,300 @@
+#include "ButtonUI.h"
+#include "DialogBuilder.h"
+#include "EditUI.h"
+#include "ListUI.h"
+#include "PaintManagerUI.h"
+#include "ProgressUI.h"
+#include "SkinResources.h"
+#include "UiTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace nimbra::ui {
+namespace {
+
+class Notifications : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseDemoSkin();
+        window_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        manager_ = std::make_unique<CPaintManagerUI>();
+        manager_->Init(window_.get());
+        CDialogBuilder builder;
+        manager_->AttachDialog(builder.Create(QStringLiteral("demo.xml"), nullptr, manager_.get()));
+        manager_->AddNotifier(&recorder_);
+        window_->show();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        list_ = static_cast<CListUI*>(manager_->FindControl(QStringLiteral("filelist")));
+        list_->RemoveAll();
+        for (int i = 0; i < 3; ++i) {
+            auto* row = new CListTextElementUI();
+            row->SetName(QStringLiteral("row%1").arg(i));
+            row->SetText(0, QStringLiteral("image%1.png").arg(i));
+            list_->Add(row);
+        }
+        QApplication::processEvents();
+        recorder_.entries.clear();
+    }
+    void TearDown() override {
+        manager_.reset();
+        window_.reset();
+        ClearResourceZip();
+    }
+    QWidget* Widget(const char* name) {
+        return manager_->FindControl(QString::fromLatin1(name))->GetWidget();
+    }
+    QTreeView* View() { return static_cast<QTreeView*>(list_->GetWidget()); }
+    QPoint RowPoint(int row) { return View()->visualRect(View()->model()->index(row, 0)).center(); }
+
+    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<CPaintManagerUI> manager_;
+    test::NotificationRecorder recorder_;
+    CListUI* list_ = nullptr;
+};
+
+TEST_F(Notifications, WindowInitArrivesOnceAfterAttaching) {
+    test::NotificationRecorder fresh;
+    CDialogBuilder builder;
+    manager_->AttachDialog(builder.Create(QStringLiteral("menu.xml"), nullptr, manager_.get()));
+    manager_->AddNotifier(&fresh);
+    EXPECT_EQ(fresh.Count(QStringLiteral("windowinit")), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(fresh.Count(QStringLiteral("windowinit")), 1);
+    manager_->RemoveNotifier(&fresh);
+}
+
+TEST_F(Notifications, ButtonClickRaisesClickOnce) {
+    QTest::mouseClick(Widget("btnStart"), Qt::LeftButton);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("click"), QStringLiteral("btnStart")), 1);
+    QTest::mouseClick(Widget("disabledbtn"), Qt::LeftButton);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("click"), QStringLiteral("disabledbtn")), 0);
+    // The mouse point is in the window's client coordinates.
+    const QPoint press = Widget("btnStart")->mapTo(window_.get(), QPoint(5, 6));
+    QTest::mouseClick(Widget("btnStart"), Qt::LeftButton, {}, QPoint(5, 6));
+    EXPECT_EQ(recorder_.OfType(QStringLiteral("click")).back().mousePoint, press);
+}
+
+TEST_F(Notifications, OptionToggleRaisesSelectChangedOnce) {
+    QTest::mouseClick(Widget("OpLineOut"), Qt::LeftButton);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("selectchanged"), QStringLiteral("OpLineOut")), 1);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("click"), QStringLiteral("OpLineOut")), 1);
+    auto* option = static_cast<COptionUI*>(manager_->FindControl(QStringLiteral("OpLineOut")));
+    EXPECT_TRUE(option->IsSelected());
+    option->Selected(false);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("selectchanged"), QStringLiteral("OpLineOut")), 2);
+}
+
+TEST_F(Notifications, ComboChoiceRaisesItemSelect) {
+    auto* combo = static_cast<CComboUI*>(manager_->FindControl(QStringLiteral("ComboOutput")));
+    combo->SelectItem(1);
+    ASSERT_EQ(recorder_.Count(QStringLiteral("itemselect"), QStringLiteral("ComboOutput")), 1);
+    EXPECT_EQ(recorder_.OfType(QStringLiteral("itemselect")).back().wParam, 1u);
+    combo->SelectItem(1);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("itemselect")), 1);
+    QTest::keyClick(combo->GetWidget(), Qt::Key_Down);
+    EXPECT_EQ(combo->GetCurSel(), 2);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("itemselect"), QStringLiteral("ComboOutput")), 2);
+}
+
+TEST_F(Notifications, ListClickRaisesItemClickThenItemSelect) {
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, RowPoint(1));
+    std::vector<test::NotificationRecorder::Entry> items;
+    for (const auto& e : recorder_.entries) {
+        if (e.type.startsWith(u"item")) {
+            items.push_back(e);
+        }
+    }
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].type, QStringLiteral("itemclick"));
+    EXPECT_EQ(items[0].sender, QStringLiteral("row1"));
+    EXPECT_EQ(items[1].type, QStringLiteral("itemselect"));
+    EXPECT_EQ(items[1].sender, QStringLiteral("filelist"));
+    EXPECT_EQ(items[1].wParam, 1u);
+    EXPECT_EQ(items[1].lParam, -1);
+    EXPECT_EQ(list_->GetCurSel(), 1);
+    // The same row again: a click but no change of selection.
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, RowPoint(1));
+    EXPECT_EQ(recorder_.Count(QStringLiteral("itemclick")), 2);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("itemselect")), 1);
+}
+
+TEST_F(Notifications, DoubleClickAndEnterActivateARow) {
+    list_->SelectItem(2);
+    QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, RowPoint(2));
+    EXPECT_EQ(recorder_.Count(QStringLiteral("itemactivate"), QStringLiteral("row2")), 1);
+    QTest::keyClick(View(), Qt::Key_Return);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("itemactivate"), QStringLiteral("row2")), 2);
+}
+
+TEST_F(Notifications, HeaderClickComesFromTheHeaderItem) {
+    QHeaderView* header = View()->header();
+    const QPoint point(header->sectionViewportPosition(1) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, point);
+    ASSERT_EQ(recorder_.Count(QStringLiteral("headerclick")), 1);
+    EXPECT_EQ(recorder_.OfType(QStringLiteral("headerclick"))[0].sender,
+              QStringLiteral("hbtnFilePath"));
+    EXPECT_EQ(recorder_.OfType(QStringLiteral("headerclick"))[0].senderControl->GetClass(),
+              QStringLiteral("ListHeaderItemUI"));
+}
+
+TEST_F(Notifications, RightClickRaisesMenuWithTheClientPoint) {
+    const QPoint point = RowPoint(0);
+    QTest::mouseClick(View()->viewport(), Qt::RightButton, {}, point);
+    const auto menus = recorder_.OfType(QStringLiteral("menu"));
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].sender, QStringLiteral("filelist"));
+    EXPECT_EQ(menus[0].mousePoint, View()->viewport()->mapTo(window_.get(), point));
+    // Controls without the menu attribute stay silent.
+    QTest::mouseClick(Widget("btnStart"), Qt::RightButton);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("menu")), 1);
+}
+
+TEST_F(Notifications, EditRaisesTextChangedForEveryUserChangeOnly) {
+    auto* edit = static_cast<QLineEdit*>(Widget("outfilename"));
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("textchanged"), QStringLiteral("outfilename")), 3);
+    manager_->FindControl(QStringLiteral("outfilename"))->SetText(QStringLiteral("x"));
+    EXPECT_EQ(recorder_.Count(QStringLiteral("textchanged")), 3);
+}
+
+TEST_F(Notifications, SliderRaisesValueChangedWhenMovedByTheUser) {
+    auto* slider = static_cast<CSliderUI*>(manager_->FindControl(QStringLiteral("SliderScale")));
+    QTest::keyClick(slider->GetWidget(), Qt::Key_Right);
+    ASSERT_EQ(recorder_.Count(QStringLiteral("valuechanged"), QStringLiteral("SliderScale")), 1);
+    EXPECT_EQ(slider->GetValue(), 101);
+    slider->SetValue(37);
+    EXPECT_EQ(slider->GetValue(), 37);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("valuechanged")), 1);
+}
+
+TEST_F(Notifications, FocusChangesRaiseSetFocusAndKillFocus) {
+    manager_->FindControl(QStringLiteral("outfilename"))->SetFocus();
+    EXPECT_EQ(recorder_.Count(QStringLiteral("setfocus"), QStringLiteral("outfilename")), 1);
+    manager_->FindControl(QStringLiteral("EditPassword"))->SetFocus();
+    EXPECT_EQ(recorder_.Count(QStringLiteral("killfocus"), QStringLiteral("outfilename")), 1);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("setfocus"), QStringLiteral("EditPassword")), 1);
+    EXPECT_EQ(manager_->GetFocus(), manager_->FindControl(QStringLiteral("EditPassword")));
+}
+
+TEST_F(Notifications, QueuedNotificationsWaitForTheEventLoopAndForgetDeletedSenders) {
+    CControlUI* row = list_->GetItemAt(0);
+    manager_->SendNotify(list_, QStringLiteral("menu_Up"), 0, 0, true);
+    manager_->SendNotify(row, QStringLiteral("menu_Down"), 0, 0, true);
+    EXPECT_EQ(recorder_.entries.size(), 0u);
+    list_->RemoveAt(0);
+    QApplication::processEvents();
+    EXPECT_EQ(recorder_.Count(QStringLiteral("menu_Up"), QStringLiteral("filelist")), 1);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("menu_Down")), 0);
+}
+
+class KeyFilter : public IMessageFilterUI {
+public:
+    long FilterMessage(QKeyEvent& key, bool& handled) override {
+        keys.push_back(key.key());
+        handled = consume.contains(key.key());
+        return 0;
+    }
+    std::vector<int> keys;
+    QList<int> consume;
+};
+
+TEST_F(Notifications, KeyFiltersSeeKeysBeforeTheFocusedControl) {
+    KeyFilter filter;
+    filter.consume = {Qt::Key_Up};
+    manager_->AddPreMessageFilter(&filter);
+    list_->SelectItem(1, true);
+    QTest::keyClick(View(), Qt::Key_Up);
+    EXPECT_EQ(list_->GetCurSel(), 1);
+    QTest::keyClick(View(), Qt::Key_Down);
+    EXPECT_EQ(list_->GetCurSel(), 2);
+    // A key that travels up from the edit to the window is seen once.
+    QTest::keyClick(Widget("outfilename"), Qt::Key_F5);
+    EXPECT_EQ(filter.keys, (std::vector<int>{Qt::Key_Up, Qt::Key_Down, Qt::Key_F5}));
+    manager_->RemovePreMessageFilter(&filter);
+}
+
+TEST_F(Notifications, DeafControlsIgnoreMouseAndKeysButKeepTheirLook) {
+    const char* names[] = {"btnStart",    "OpLineOut", "outfilename",
+                           "ComboOutput", "filelist",  "SliderScale"};
+    for (const char* name : names) {
+        manager_->FindControl(QString::fromLatin1(name))->SetMouseEnabled(false);
+    }
+    QTest::mouseClick(Widget("btnStart"), Qt::LeftButton);
+    QTest::keyClick(Widget("btnStart"), Qt::Key_Space);
+    QTest::mouseClick(Widget("OpLineOut"), Qt::LeftButton);
+    QTest::keyClicks(Widget("outfilename"), QStringLiteral("zz"));
+    QTest::keyClick(Widget("ComboOutput"), Qt::Key_Down);
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, RowPoint(1));
+    QTest::mouseClick(View()->viewport(), Qt::RightButton, {}, RowPoint(1));
+    QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, RowPoint(1));
+    QTest::keyClick(Widget("SliderScale"), Qt::Key_Right);
+    EXPECT_TRUE(recorder_.entries.empty()) << recorder_.entries.front().type.toStdString();
+    EXPECT_EQ(list_->GetCurSel(), -1);
+    EXPECT_EQ(manager_->FindControl(QStringLiteral("outfilename"))->GetText(),
+              QStringLiteral("输出.pdf"));
+    for (const char* name : names) {
+        CControlUI* control = manager_->FindControl(QString::fromLatin1(name));
+        EXPECT_FALSE(control->IsMouseEnabled()) << name;
+        EXPECT_TRUE(control->IsEnabled()) << name;
+        EXPECT_TRUE(control->GetWidget()->isEnabled()) << name;
+        EXPECT_EQ(control->GetWidget()->focusPolicy(), Qt::NoFocus) << name;
+    }
+
+    for (const char* name : names) {
+        manager_->FindControl(QString::fromLatin1(name))->SetMouseEnabled(true);
+    }
+    QTest::mouseClick(Widget("btnStart"), Qt::LeftButton);
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, RowPoint(1));
+    EXPECT_EQ(recorder_.Count(QStringLiteral("click"), QStringLiteral("btnStart")), 1);
+    EXPECT_EQ(list_->GetCurSel(), 1);
+    EXPECT_NE(Widget("outfilename")->focusPolicy(), Qt::NoFocus);
+}
+
+class CellCallback : public IListCallbackUI {
+public:
+    QString GetCellText(CControlUI*, int index, int column) override {
+        ++calls;
+        return QStringLiteral("%1:%2").arg(index).arg(column);
+    }
+    int calls = 0;
+};
+
+TEST_F(Notifications, ListCellsComeFromTheCallbackAndStayCheapForManyRows) {
+    CellCallback callback;
+    list_->SetTextCallback(&callback);
+    list_->RemoveAll();
+    for (int i = 0; i < 30000; ++i) {
+        list_->Add(new CListTextElementUI());
+    }
+    EXPECT_EQ(list_->GetCount(), 30000);
+    QAbstractItemModel* model = View()->model();
+    EXPECT_EQ(model->data(model->index(29999, 3)).toString(), QStringLiteral("29999:3"));
+    View()->viewport()->repaint();
+    // Only the visible rows are asked for.
+    EXPECT_GT(callback.calls, 0);
+    EXPECT_LT(callback.calls, 2000);
+    list_->SelectItem(29999);
+    EXPECT_EQ(list_->GetCurSel(), 29999);
+    // The list's own rule: the row before a removed last selected row is selected.
+    list_->RemoveAt(29999);
+    EXPECT_EQ(list_->GetCurSel(), 29998);
+    list_->SelectItem(-1);
+    EXPECT_EQ(list_->GetCurSel(), -1);
+    list_->SetTextCallback(nullptr);
+}
+
+} // namespace
+} // namespace nimbra::ui

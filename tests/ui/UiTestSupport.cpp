@@ -1,0 +1,77 @@
+#include "UiTestSupport.h"
+
+#include "ControlUI.h"
+#include "SkinResources.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace nimbra::test {
+namespace {
+
+// One QApplication (offscreen platform) for every test of the program.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "ui_tests";
+        static char* argv[] = {name, nullptr};
+        if (QApplication::instance() == nullptr) {
+            app_ = new QApplication(argc, argv);
+        }
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+
+QString DemoSkinFolder() {
+    return QFileInfo(QStringLiteral(NIMBRA_DEMO_SKIN)).absolutePath();
+}
+
+QString DemoSkinName() {
+    return QFileInfo(QStringLiteral(NIMBRA_DEMO_SKIN)).fileName();
+}
+
+void UseDemoSkin() {
+    ui::SetResourcePath(DemoSkinFolder());
+    ui::SetResourceZip(DemoSkinName(), true);
+}
+
+void NotificationRecorder::OnNotification(ui::Notification& msg) {
+    entries.push_back({msg.type, msg.sender != nullptr ? msg.sender->GetName() : QString(),
+                       msg.sender, msg.mousePoint, msg.wParam, msg.lParam});
+}
+
+int NotificationRecorder::Count(const QString& type, const QString& sender) const {
+    int count = 0;
+    for (const Entry& e : entries) {
+        if (e.type == type && (sender.isEmpty() || e.sender == sender)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<NotificationRecorder::Entry> NotificationRecorder::OfType(const QString& type) const {
+    std::vector<Entry> found;
+    for (const Entry& e : entries) {
+        if (e.type == type) {
+            found.push_back(e);
+        }
+    }
+    return found;
+}
+
+} // namespace nimbra::test
