@@ -177,7 +177,7 @@ def extracted(pdf, folder, options, first=None):
     pages = ["-f", str(first), "-l", str(first)] if first else []
     subprocess.run(["pdfimages", *options, *pages, pdf, os.path.join(folder, "i")], check=True)
     files = [n for n in os.listdir(folder) if re.fullmatch(r"i-\d+\.\w+", n)
-             and not n.endswith(".params")]
+             and not n.endswith((".params", ".jb2g"))]
     return [os.path.join(folder, n) for n in sorted(files, key=natural_key)]
 
 
@@ -203,8 +203,13 @@ def differing_pixels(a, b):
         return None
 
 
-def page_images_as_png(pdf, page, folder):
-    return extracted(pdf, folder, ["-png"], first=page)
+# Data as stored where pdfimages can write it so, everything else decoded to uncompressed TIFF
+# (PNG would be as exact but several times slower to write).
+AS_STORED = ["-tiff", "-j", "-jp2", "-jbig2", "-ccitt"]
+
+
+def page_images_decoded(pdf, page, folder):
+    return extracted(pdf, folder, ["-tiff"], first=page)
 
 
 def check_same_pixels(ours_pdf, theirs_pdf, work):
@@ -214,8 +219,8 @@ def check_same_pixels(ours_pdf, theirs_pdf, work):
     if len(ours_rows) != len(theirs_rows):
         report["mismatches"].append(
             f"{len(ours_rows)} images in ours, {len(theirs_rows)} in img2pdf's")
-    ours_files = extracted(ours_pdf, os.path.join(work, "ours"), ["-all"])
-    theirs_files = extracted(theirs_pdf, os.path.join(work, "theirs"), ["-all"])
+    ours_files = extracted(ours_pdf, os.path.join(work, "ours"), AS_STORED)
+    theirs_files = extracted(theirs_pdf, os.path.join(work, "theirs"), AS_STORED)
     if len(ours_files) != len(ours_rows) or len(theirs_files) != len(theirs_rows):
         report["mismatches"].append("pdfimages wrote fewer files than it listed")
         return report
@@ -247,9 +252,10 @@ def check_same_pixels(ours_pdf, theirs_pdf, work):
                 report["identical"] += 1
                 continue
             folder = os.path.join(work, f"page{page}")
-            png_a = page_images_as_png(ours_pdf, page, os.path.join(folder, "ours"))[index]
-            png_b = page_images_as_png(theirs_pdf, page, os.path.join(folder, "theirs"))[index]
-            differing = 0 if same_bytes(png_a, png_b) else differing_pixels(png_a, png_b)
+            decoded_a = page_images_decoded(ours_pdf, page, os.path.join(folder, "ours"))[index]
+            decoded_b = page_images_decoded(theirs_pdf, page, os.path.join(folder, "theirs"))[index]
+            differing = (0 if same_bytes(decoded_a, decoded_b)
+                         else differing_pixels(decoded_a, decoded_b))
             if differing == 0:
                 report["same_pixels"] += 1
             else:
@@ -288,8 +294,8 @@ def versions(bin_path):
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     commit = subprocess.run(["git", "-C", root, "log", "-1", "--format=%h"], capture_output=True,
                             text=True).stdout.strip()
-    dirty = subprocess.run(["git", "-C", root, "status", "--porcelain", "--untracked-files=no",
-                            "--", "src"], capture_output=True, text=True).stdout.strip()
+    dirty = subprocess.run(["git", "-C", root, "status", "--porcelain", "--", "src"],
+                           capture_output=True, text=True).stdout.strip()
     return f"nimbra-convert at {commit}{' with local changes in src' if dirty else ''}, {img2pdf}"
 
 
@@ -401,7 +407,8 @@ def main():
     lines = [
         "# Benchmark results",
         "",
-        f"Latest full `bench/run`: {started:%Y-%m-%d %H:%M %Z}. Machine: {machine()}; "
+        f"Latest `bench/run`: {started:%Y-%m-%d %H:%M %Z}. "
+        f"Machine: {machine()}; "
         f"load average {load:.2f} when it started. {versions(args.bin)}.",
         f"Medians of {args.runs} runs of each tool per case after a warm-up, the tools "
         "alternating; CPU is user + system time, peak is the largest resident set; MB are 10⁶ "
@@ -438,7 +445,7 @@ def main():
         "",
         "## Same pixels",
         "",
-        f"Every image of both whole-corpus PDFs, extracted with `pdfimages`: "
+        f"Every image of both whole-corpus PDFs, extracted with `pdfimages` (data as stored, else decoded): "
         f"{pixels['images']} compared, {pixels['identical']} with identical data, "
         f"{pixels['same_pixels']} with other data but the same pixels, "
         f"{len(pixels['mismatches'])} mismatches.",
