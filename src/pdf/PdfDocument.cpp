@@ -81,11 +81,16 @@ void SetSecurity(QPDFWriter& writer, const SecurityOptions& security) {
                                      allow, allow ? qpdf_r3p_full : qpdf_r3p_none, true);
 }
 
+// Reports the writer's progress and stops the write when the caller cancels.
 class WriteProgress : public QPDFWriter::ProgressReporter {
 public:
-    WriteProgress(const SaveProgress& progress, int prepared, int total)
-        : progress_(progress), prepared_(prepared), total_(total) {}
+    WriteProgress(const SaveProgress& progress, const std::atomic<bool>* cancel, int prepared,
+                  int total)
+        : progress_(progress), cancel_(cancel), prepared_(prepared), total_(total) {}
     void reportProgress(int percent) override {
+        if (cancel_ != nullptr && cancel_->load()) {
+            throw PtlException(PtlException::Cancelled, "cancelled");
+        }
         if (progress_) {
             progress_(prepared_ + (total_ - prepared_) * percent / 100, total_);
         }
@@ -93,13 +98,15 @@ public:
 
 private:
     const SaveProgress& progress_;
+    const std::atomic<bool>* cancel_;
     int prepared_;
     int total_;
 };
 
 void WriteDocument(const std::vector<std::shared_ptr<const PreparedImage>>& images,
                    const DocumentOptions& options, const std::string& outputPath,
-                   const std::string& producer, const SaveProgress& progress) {
+                   const std::string& producer, const SaveProgress& progress,
+                   const std::atomic<bool>* cancel) {
     QPDF pdf;
     pdf.emptyPDF();
     pdf.setSuppressWarnings(true);
@@ -126,7 +133,7 @@ void WriteDocument(const std::vector<std::shared_ptr<const PreparedImage>>& imag
     SetSecurity(writer, options.security);
     const int total = static_cast<int>(images.size()) * 2;
     writer.registerProgressReporter(
-        std::make_shared<WriteProgress>(progress, static_cast<int>(images.size()), total));
+        std::make_shared<WriteProgress>(progress, cancel, static_cast<int>(images.size()), total));
     writer.write();
     output.commit();
 }
@@ -145,7 +152,7 @@ void PdfDocument::save(const std::string& outputPath, const std::string& produce
     try {
         SpoolBudget budget(kSpoolMemory);
         const auto images = PrepareImages(imagePaths_, budget, progress, cancel);
-        WriteDocument(images, options_, outputPath, producer, progress);
+        WriteDocument(images, options_, outputPath, producer, progress, cancel);
     } catch (const PtlException&) {
         throw;
     } catch (const std::bad_alloc&) {

@@ -236,5 +236,26 @@ TEST_F(PdfDocumentTest, CancelledSaveWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+TEST_F(PdfDocumentTest, CancelWhileWritingLeavesTheOldFile) {
+    const std::string output = dir.file("old.pdf");
+    test::WriteFileBytes(output, {'o', 'l', 'd'});
+    const std::vector<std::string> images = {writeBmp("a.bmp", 40, 40), writeBmp("b.bmp", 30, 30)};
+    std::atomic<bool> cancel{false};
+    // Steps beyond the image count belong to writing the file.
+    const SaveProgress cancelOnceWriting = [&](int done, int) {
+        if (done > int(images.size())) {
+            cancel = true;
+        }
+    };
+    try {
+        PdfDocument(images, {}).save(output, "x", cancelOnceWriting, &cancel);
+        ADD_FAILURE() << "not cancelled";
+    } catch (const PtlException& e) {
+        EXPECT_EQ(e.getErrorCode(), PtlException::Cancelled);
+    }
+    EXPECT_EQ(test::ReadFileBytes(output), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"a.bmp", "b.bmp", "old.pdf"}));
+}
+
 } // namespace
 } // namespace nimbra::pdf
