@@ -121,12 +121,17 @@ JpegHeader ReadJpegHeader(ImageFile& file, bool assembleIcc) {
     uint64_t offset = 2;
     bool sawExif = false;
     for (;;) {
+        // Stray bytes before a marker are skipped, as libjpeg does (with a warning): some
+        // writers pad between segments.
         uint8_t byte = 0;
-        if (file.readAt(offset, &byte, 1) != 1) {
-            ThrowCorrupt(file, "the file ends before the image data");
-        }
-        if (byte != 0xff) {
-            ThrowCorrupt(file, "garbage between markers");
+        for (;;) {
+            if (file.readAt(offset, &byte, 1) != 1) {
+                ThrowCorrupt(file, "the file ends before the image data");
+            }
+            if (byte == 0xff) {
+                break;
+            }
+            ++offset;
         }
         // Any number of 0xFF fill bytes may precede the marker code.
         int marker = 0xff;

@@ -64,9 +64,9 @@ Bytes Idat() {
 
 const Bytes kJpegSoi = {0xff, 0xd8};
 
-Bytes JpegWithFrame(uint16_t width, uint16_t height) {
+Bytes JpegWithFrame(uint16_t width, uint16_t height, uint8_t frame = 0xc0, uint8_t precision = 8) {
     Bytes file = kJpegSoi;
-    file.insert(file.end(), {0xff, 0xc0, 0, 11, 8, uint8_t(height >> 8), uint8_t(height),
+    file.insert(file.end(), {0xff, frame, 0, 11, precision, uint8_t(height >> 8), uint8_t(height),
                              uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0});
     file.insert(file.end(), {0xff, 0xda, 0, 8, 1, 1, 0, 0, 63, 0, 0x12, 0x34});
     return file;
@@ -220,6 +220,27 @@ TEST(BadInput, DamagedImageDataIsRefusedWhenRead) {
             auto reader = imaging::OpenPixelReader(path);
             CollectRows(*reader);
         });
+    }
+}
+
+// JPEGs that PDF readers do not take and libjpeg cannot decode: described by the probe, refused
+// as unsupported when embedded.
+TEST(BadInput, JpegKindsWithoutADecoderAreUnsupported) {
+    struct Case {
+        const char* name;
+        uint8_t frame;
+        uint8_t precision;
+    };
+    for (const Case& c :
+         {Case{"12-bit", 0xc0, 12}, Case{"lossless", 0xc3, 8}, Case{"hierarchical", 0xc5, 8}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("odd.jpg");
+        WriteBytes(path, JpegWithFrame(5, 4, c.frame, c.precision));
+        const imaging::ImageInfo info = imaging::ProbeImageFile(path);
+        EXPECT_EQ(info.bitsPerComponent, c.precision);
+        ExpectFailure(path, PtlException::UnsupportedImage,
+                      [&] { imaging::OpenImageForEmbedding(path); });
     }
 }
 

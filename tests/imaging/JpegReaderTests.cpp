@@ -1,8 +1,11 @@
 #include "CollectedRows.h"
+#include "ImageInfo.h"
 #include "ImageSource.h"
 #include "JpegFixtures.h"
 #include "TempDir.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace nimbra::test {
@@ -81,6 +84,22 @@ TEST(JpegReader, CarriesOrientationAndIccProfile) {
     auto reader = imaging::OpenPixelReader(path);
     EXPECT_EQ(reader->layout().orientation, 8);
     EXPECT_EQ(reader->layout().iccProfile, profile);
+}
+
+// Some writers pad between segments; libjpeg skips such bytes, and so does the probe.
+TEST(JpegReader, ToleratesPaddingBetweenMarkers) {
+    TempDir dir;
+    const std::string path = dir.file("padded.jpg");
+    WriteJpeg(path, {});
+    std::vector<char> bytes(std::filesystem::file_size(path));
+    std::ifstream(path, std::ios::binary)
+        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.insert(bytes.begin() + 20, {0, 0, 0}); // after SOI and the JFIF segment
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(imaging::ProbeImageFile(path).columns, 16u);
+    auto reader = imaging::OpenPixelReader(path);
+    EXPECT_EQ(CollectRows(*reader).color.size(), 8u);
 }
 
 } // namespace
