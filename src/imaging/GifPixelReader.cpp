@@ -32,8 +32,8 @@ struct GifCloser {
 };
 
 // The first frame of a GIF on its logical screen: palette indices with the frame's colour table,
-// and alpha where the frame is transparent or does not reach. giflib hands out whole frames
-// only in the order they are stored, so the frame is decoded when the reader opens.
+// and alpha where the frame is transparent or does not reach. Rows are decoded as they are
+// asked for; only an interlaced frame is decoded whole.
 class GifPixelReader final : public PixelReader {
 public:
     explicit GifPixelReader(const std::string& path) : file_(path), input_{&file_, 0} {
@@ -49,12 +49,24 @@ public:
         if (nextRow_ >= layout_.height) {
             ThrowImageError(PtlException::CorruptImage, file_.path(), "read past the last row");
         }
-        const size_t width = layout_.width;
-        std::memcpy(color, indices_.data() + nextRow_ * width, width);
+        const uint32_t y = nextRow_++;
+        std::memset(color, 0, layout_.width);
         if (layout_.alphaBits != 0) {
-            std::memcpy(alpha, alpha_.data() + nextRow_ * width, width);
+            std::memset(alpha, 0, layout_.width);
         }
-        ++nextRow_;
+        if (y < frameTop_ || y - frameTop_ >= frameHeight_) {
+            return; // outside the frame: transparent
+        }
+        const uint8_t* source = frameRow(y - frameTop_);
+        const uint32_t visible =
+            std::min(frameWidth_, layout_.width - std::min(frameLeft_, layout_.width));
+        for (uint32_t x = 0; x < visible; ++x) {
+            const uint8_t index = source[x];
+            color[frameLeft_ + x] = index;
+            if (layout_.alphaBits != 0) {
+                alpha[frameLeft_ + x] = index == transparentIndex_ ? 0 : 255;
+            }
+        }
     }
 
 private:
@@ -128,10 +140,6 @@ private:
         if (frame.Width <= 0 || frame.Height <= 0) {
             ThrowImageError(PtlException::CorruptImage, file_.path(), "damaged GIF: empty frame");
         }
-        const uint64_t screenPixels = uint64_t{screenWidth} * screenHeight;
-        CheckWholeImageBytes(file_.path(),
-                             screenPixels * 2 + uint64_t(frame.Width) * uint64_t(frame.Height));
-
         layout_.width = screenWidth;
         layout_.height = screenHeight;
         layout_.model = ColorModel::Indexed;
@@ -145,53 +153,58 @@ private:
             layout_.palette[3 * size_t(i) + 2] = map->Colors[i].Blue;
         }
 
-        std::vector<uint8_t> framePixels(size_t(frame.Width) * size_t(frame.Height));
-        static constexpr int kPassStart[] = {0, 4, 2, 1};
-        static constexpr int kPassStep[] = {8, 8, 4, 2};
-        const int passes = frame.Interlace ? 4 : 1;
-        for (int pass = 0; pass < passes; ++pass) {
-            const int start = frame.Interlace ? kPassStart[pass] : 0;
-            const int step = frame.Interlace ? kPassStep[pass] : 1;
-            for (int y = start; y < frame.Height; y += step) {
-                if (DGifGetLine(gif, framePixels.data() + size_t(y) * size_t(frame.Width),
-                                frame.Width) == GIF_ERROR) {
-                    fail(gif->Error);
-                }
-            }
-        }
-
-        const bool coversScreen = frame.Left == 0 && frame.Top == 0 &&
-                                  uint32_t(frame.Width) >= screenWidth &&
-                                  uint32_t(frame.Height) >= screenHeight;
-        const bool hasAlpha = transparentIndex != NO_TRANSPARENT_COLOR || !coversScreen;
-        indices_.assign(screenPixels, 0);
-        if (hasAlpha) {
+        frameLeft_ = static_cast<uint32_t>(frame.Left);
+        frameTop_ = static_cast<uint32_t>(frame.Top);
+        frameWidth_ = static_cast<uint32_t>(frame.Width);
+        frameHeight_ = static_cast<uint32_t>(frame.Height);
+        transparentIndex_ = transparentIndex;
+        const bool coversScreen = frameLeft_ == 0 && frameTop_ == 0 && frameWidth_ >= screenWidth &&
+                                  frameHeight_ >= screenHeight;
+        if (transparentIndex != NO_TRANSPARENT_COLOR || !coversScreen) {
             layout_.alphaBits = 8;
-            alpha_.assign(screenPixels, 0);
         }
-        for (int y = 0; y < frame.Height; ++y) {
-            const uint64_t screenY = uint64_t(frame.Top) + uint64_t(y);
-            for (int x = 0; x < frame.Width && screenY < screenHeight; ++x) {
-                const uint64_t screenX = uint64_t(frame.Left) + uint64_t(x);
-                if (screenX >= screenWidth) {
-                    break;
-                }
-                const uint8_t index = framePixels[size_t(y) * size_t(frame.Width) + size_t(x)];
-                const size_t at = static_cast<size_t>(screenY * screenWidth + screenX);
-                indices_[at] = index;
-                if (hasAlpha) {
-                    alpha_[at] = index == transparentIndex ? 0 : 255;
+        if (frame.Interlace) {
+            // Interlaced rows come pass by pass: the frame is decoded whole.
+            CheckWholeImageBytes(file_.path(), uint64_t{frameWidth_} * frameHeight_);
+            framePixels_.resize(size_t{frameWidth_} * frameHeight_);
+            static constexpr uint32_t kPassStart[] = {0, 4, 2, 1};
+            static constexpr uint32_t kPassStep[] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass) {
+                for (uint32_t y = kPassStart[pass]; y < frameHeight_; y += kPassStep[pass]) {
+                    readFrameLine(framePixels_.data() + size_t{y} * frameWidth_);
                 }
             }
+        } else {
+            framePixels_.resize(frameWidth_);
         }
+    }
+
+    void readFrameLine(uint8_t* line) {
+        if (DGifGetLine(gif_.get(), line, static_cast<int>(frameWidth_)) == GIF_ERROR) {
+            fail(gif_->Error);
+        }
+    }
+
+    // Frame row `y`: decoded now for a frame stored top to bottom (rows are asked for in order),
+    // taken from the whole frame for an interlaced one.
+    const uint8_t* frameRow(uint32_t y) {
+        if (gif_->Image.Interlace) {
+            return framePixels_.data() + size_t{y} * frameWidth_;
+        }
+        readFrameLine(framePixels_.data());
+        return framePixels_.data();
     }
 
     ImageFile file_;
     GifInput input_;
     std::unique_ptr<GifFileType, GifCloser> gif_;
-    std::vector<uint8_t> indices_;
-    std::vector<uint8_t> alpha_;
-    size_t nextRow_ = 0;
+    std::vector<uint8_t> framePixels_;
+    uint32_t frameLeft_ = 0;
+    uint32_t frameTop_ = 0;
+    uint32_t frameWidth_ = 0;
+    uint32_t frameHeight_ = 0;
+    int transparentIndex_ = NO_TRANSPARENT_COLOR;
+    uint32_t nextRow_ = 0;
 };
 
 } // namespace
