@@ -1,6 +1,8 @@
 // nimbra-convert: images in, one PDF out, on the engine of the desktop program.
 
+#include "AllocatorTuning.h"
 #include "ConvertRequest.h"
+#include "FolderScan.h"
 #include "InfoLine.h"
 #include "InputFiles.h"
 #include "PasswordFile.h"
@@ -32,18 +34,31 @@ void PrintError(const QString& message) {
     std::fprintf(stderr, "nimbra-convert: %s\n", message.toLocal8Bit().constData());
 }
 
+// One line per image: a file as given (an error when it is no image), the images of a folder
+// (what is no image is skipped, as a folder scan skips it). Each file is probed once.
 int PrintInfo(const ConvertRequest& request) {
-    QStringList problems;
-    const QStringList files = CollectImageFiles(request.inputs, &problems);
-    for (const QString& problem : problems) {
-        PrintError(problem);
-    }
-    int result = problems.isEmpty() ? kSuccess : kFailure;
-    for (const QString& file : files) {
+    int result = kSuccess;
+    auto print = [&result](const QString& file, bool mustBeImage) {
         try {
             std::printf("%s\n", ImageInfoLine(file).toUtf8().constData());
         } catch (const PtlException& e) {
-            PrintError(QString::fromStdString(e.getErrorMessage()));
+            if (mustBeImage) {
+                PrintError(QString::fromStdString(e.getErrorMessage()));
+                result = kFailure;
+            }
+        }
+    };
+    for (const QString& input : request.inputs) {
+        const QFileInfo info(input);
+        if (info.isDir()) {
+            const QDir folder(input);
+            for (const QString& name : ListFolderCandidates(input)) {
+                print(folder.filePath(name), false);
+            }
+        } else if (info.exists()) {
+            print(input, true);
+        } else {
+            PrintError(QStringLiteral("%1: no such file or folder").arg(input));
             result = kFailure;
         }
     }
@@ -123,6 +138,7 @@ int Convert(ConvertRequest request) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    pdf::KeepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nimbra-convert"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NIMBRA_VERSION));

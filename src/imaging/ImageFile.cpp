@@ -2,6 +2,7 @@
 
 #include "PtlException.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -53,7 +54,34 @@ ImageFile::~ImageFile() {
     }
 }
 
+namespace {
+constexpr size_t kSmallRead = 4096;
+constexpr size_t kWindowBytes = 64 * 1024;
+} // namespace
+
 size_t ImageFile::readAt(uint64_t offset, void* buffer, size_t count) const {
+    if (count == 0) {
+        return 0;
+    }
+    if (count > kSmallRead) {
+        return readFromDisk(offset, buffer, count);
+    }
+    const bool inWindow = offset >= windowOffset_ && offset - windowOffset_ <= window_.size() &&
+                          window_.size() - (offset - windowOffset_) >= count;
+    if (!inWindow) {
+        window_.resize(kWindowBytes);
+        window_.resize(readFromDisk(offset, window_.data(), kWindowBytes));
+        windowOffset_ = offset;
+    }
+    const size_t start = static_cast<size_t>(offset - windowOffset_);
+    const size_t available = std::min(count, window_.size() - start);
+    if (available > 0) {
+        std::memcpy(buffer, window_.data() + start, available);
+    }
+    return available;
+}
+
+size_t ImageFile::readFromDisk(uint64_t offset, void* buffer, size_t count) const {
     size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
@@ -74,7 +102,8 @@ size_t ImageFile::readAt(uint64_t offset, void* buffer, size_t count) const {
 
 void ImageFile::readExactly(uint64_t offset, void* buffer, size_t count) const {
     if (readAt(offset, buffer, count) != count) {
-        throw PtlException(PtlException::CorruptImage, DescribeImageError(path_, "file ends early"));
+        throw PtlException(PtlException::CorruptImage,
+                           DescribeImageError(path_, "file ends early"));
     }
 }
 

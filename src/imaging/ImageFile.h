@@ -22,6 +22,8 @@ public:
     uint64_t size() const { return size_; }
 
     // Reads up to `count` bytes at `offset`; returns how many were read (fewer at the end).
+    // Small reads come from a window of the file read ahead, so that walking a header a few
+    // bytes at a time costs few system calls.
     size_t readAt(uint64_t offset, void* buffer, size_t count) const;
     // Reads exactly `count` bytes at `offset`, or throws CorruptImage ("ends early").
     void readExactly(uint64_t offset, void* buffer, size_t count) const;
@@ -35,7 +37,11 @@ public:
     int descriptor() const { return fd_; }
 
 private:
+    size_t readFromDisk(uint64_t offset, void* buffer, size_t count) const;
+
     std::string path_;
+    mutable std::vector<uint8_t> window_;
+    mutable uint64_t windowOffset_ = 0;
     int fd_ = -1;
     FILE* stream_ = nullptr;
     uint64_t size_ = 0;

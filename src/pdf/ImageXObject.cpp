@@ -230,12 +230,12 @@ bool IccProfileFits(const std::vector<uint8_t>& profile, int components) {
 
 QPDFObjectHandle IccProfileCache::streamFor(QPDF& pdf, const std::vector<uint8_t>& profile,
                                             int components) {
-    auto found = streams_.find(profile);
+    std::string bytes(reinterpret_cast<const char*>(profile.data()), profile.size());
+    auto found = streams_.find(bytes);
     if (found != streams_.end()) {
         return found->second;
     }
-    auto stream = QPDFObjectHandle::newStream(
-        &pdf, std::string(reinterpret_cast<const char*>(profile.data()), profile.size()));
+    auto stream = QPDFObjectHandle::newStream(&pdf, bytes);
     stream.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(components));
     stream.getDict().replaceKey("/Alternate",
                                 QPDFObjectHandle::newName(components == 1   ? "/DeviceGray"
@@ -244,7 +244,7 @@ QPDFObjectHandle IccProfileCache::streamFor(QPDF& pdf, const std::vector<uint8_t
     auto space = QPDFObjectHandle::newArray();
     space.appendItem(QPDFObjectHandle::newName("/ICCBased"));
     space.appendItem(stream);
-    streams_.emplace(profile, space);
+    streams_.emplace(std::move(bytes), space);
     return space;
 }
 

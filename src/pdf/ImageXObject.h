@@ -6,6 +6,7 @@
 #include <memory>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <string>
 #include <vector>
 
 namespace nimbra::pdf {
@@ -16,7 +17,7 @@ public:
     QPDFObjectHandle streamFor(QPDF& pdf, const std::vector<uint8_t>& profile, int components);
 
 private:
-    std::map<std::vector<uint8_t>, QPDFObjectHandle> streams_;
+    std::map<std::string, QPDFObjectHandle> streams_; // by the profile's bytes
 };
 
 // Makes the image XObject of `image` in `pdf`, with its soft mask when it has alpha. The data is
