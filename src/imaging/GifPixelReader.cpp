@@ -11,6 +11,7 @@ namespace nimbra::imaging::formats {
 namespace {
 
 constexpr int kPaletteEntries = 256;
+constexpr uint64_t kMaxPixelsPerByte = 4096 * 8 / 3;
 
 struct GifInput {
     ImageFile* file;
@@ -166,6 +167,12 @@ private:
         if (frame.Interlace) {
             // Interlaced rows come pass by pass: the frame is decoded whole.
             CheckWholeImageBytes(file_.path(), uint64_t{frameWidth_} * frameHeight_);
+            // One LZW code of at least 3 bits stands for at most 4096 pixels: a file that
+            // cannot hold the frame is refused before memory is taken for it.
+            if (uint64_t{frameWidth_} * frameHeight_ / kMaxPixelsPerByte > file_.size()) {
+                ThrowImageError(PtlException::CorruptImage, file_.path(),
+                                "damaged GIF: the file is too short for its frame");
+            }
             framePixels_.resize(size_t{frameWidth_} * frameHeight_);
             static constexpr uint32_t kPassStart[] = {0, 4, 2, 1};
             static constexpr uint32_t kPassStep[] = {8, 8, 4, 2};

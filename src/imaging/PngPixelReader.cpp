@@ -14,6 +14,8 @@ namespace nimbra::imaging::formats {
 
 namespace {
 
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
 struct PngErrorState {
     char message[200] = "";
 };
@@ -203,7 +205,14 @@ private:
     }
 
     void readWholeImage() {
-        CheckWholeImageBytes(file_.path(), uint64_t{sourceRowBytes_} * layout_.height);
+        const uint64_t wholeBytes = uint64_t{sourceRowBytes_} * layout_.height;
+        CheckWholeImageBytes(file_.path(), wholeBytes);
+        // Deflate packs at most 1032 bytes into one: a file that cannot hold the image is
+        // refused before memory is taken for it.
+        if (wholeBytes / kMaxDeflateRatio > file_.size()) {
+            ThrowImageError(PtlException::CorruptImage, file_.path(),
+                            "damaged PNG: the file is too short for its image");
+        }
         whole_.resize(sourceRowBytes_ * layout_.height);
         std::vector<png_bytep> rows(layout_.height);
         for (uint32_t y = 0; y < layout_.height; ++y) {

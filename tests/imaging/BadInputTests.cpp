@@ -145,13 +145,15 @@ std::vector<BadFile> BadFiles() {
     };
 }
 
-template <typename Call> void ExpectFailure(const std::string& path, int code, Call call) {
+template <typename Call>
+void ExpectFailure(const std::string& path, int code, Call call, const std::string& reason = "") {
     try {
         call();
         ADD_FAILURE() << "no exception";
     } catch (const PtlException& e) {
         EXPECT_EQ(e.getErrorCode(), code) << e.what();
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
     }
 }
 
@@ -253,6 +255,25 @@ TEST(BadInput, HugeInterlacedPngIsRefused) {
         path, Png({PngChunk("IHDR", Ihdr(imaging::kMaxDimension, imaging::kMaxDimension, 16, 6, 1)),
                    Idat(), PngChunk("IEND", {})}));
     ExpectFailure(path, PtlException::ImageTooLarge, [&] { imaging::OpenPixelReader(path); });
+}
+
+// Images decoded whole whose file is far too short for them are refused before memory is taken.
+TEST(BadInput, WholeImageClaimsBeyondTheFileAreRefused) {
+    TempDir dir;
+    const std::string png = dir.file("claims.png");
+    WriteBytes(png,
+               Png({PngChunk("IHDR", Ihdr(8000, 8000, 8, 6, 1)), Idat(), PngChunk("IEND", {})}));
+    ExpectFailure(
+        png, PtlException::CorruptImage, [&] { imaging::OpenPixelReader(png); }, "too short");
+
+    const std::string gif = dir.file("claims.gif");
+    const Bytes gifBytes = {'G',  'I',  'F',  '8',  '9',  'a', 0x80, 0x3e, 0x80, 0x3e, 0x80, 0,
+                            0,    0,    0,    0,    255,  255, 255,  0x2c, 0,    0,    0,    0,
+                            0x80, 0x3e, 0x80, 0x3e, 0x40, 2,   1,    0x44, 0,    0x3b};
+    WriteBytes(gif, gifBytes);
+    EXPECT_EQ(imaging::ProbeImageFile(gif).columns, 16000u);
+    ExpectFailure(
+        gif, PtlException::CorruptImage, [&] { imaging::OpenPixelReader(gif); }, "too short");
 }
 
 } // namespace
