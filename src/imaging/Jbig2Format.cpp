@@ -175,7 +175,7 @@ public:
             fail(PtlException::CorruptImage, "read past the last row");
         }
         const size_t bytes = (size_t{layout_.width} + 7) / 8;
-        const uint8_t* source = &pixels_[size_t{row_} * stride_];
+        const uint8_t* source = decoder_.image->data + size_t{row_} * stride_;
         // JBIG2 has 1 for black, PDF's grey 0.
         for (size_t i = 0; i < bytes; ++i) {
             color[i] = static_cast<uint8_t>(~source[i]);
@@ -200,6 +200,9 @@ private:
 
     // Holds the decoder's objects and frees them in reverse order, whatever happens.
     struct Decoder {
+        Decoder() = default;
+        Decoder(const Decoder&) = delete;
+        Decoder& operator=(const Decoder&) = delete;
         Jbig2Ctx* globalsContext = nullptr;
         Jbig2GlobalCtx* globals = nullptr;
         Jbig2Ctx* page = nullptr;
@@ -225,7 +228,7 @@ private:
                                 &BudgetAllocator::reallocate};
         allocator_.budget = imageBytes * 2 + kDecoderMemoryBeyondPage;
         Jbig2Allocator* allocator = &allocator_.functions;
-        Decoder decoder;
+        Decoder& decoder = decoder_;
         if (!globalBytes.empty()) {
             decoder.globalsContext =
                 jbig2_ctx_new(allocator, JBIG2_OPTIONS_EMBEDDED, nullptr, &onMessage, this);
@@ -260,7 +263,6 @@ private:
         if (stride_ < (size_t{image.width} + 7) / 8) {
             fail(PtlException::CorruptImage, "the decoded page is malformed");
         }
-        pixels_.assign(image.data, image.data + stride_ * image.height);
     }
 
     [[noreturn]] void failDecoding(const std::string& reason) const {
@@ -271,7 +273,8 @@ private:
     ImageFile file_;
     BudgetAllocator allocator_;
     std::string error_;
-    std::vector<uint8_t> pixels_;
+    // The decoded page stays with the decoder, rows are read from it: no second copy.
+    Decoder decoder_;
     size_t stride_ = 0;
     uint32_t row_ = 0;
 };
