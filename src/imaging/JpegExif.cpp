@@ -30,6 +30,9 @@ double Resolution(ExifData* data, ExifTag tag, ExifByteOrder order) {
     return value.denominator == 0 ? 0 : static_cast<double>(value.numerator) / value.denominator;
 }
 
+// libexif's option bit 1 (set by exif_data_new): fix up the data after loading it.
+constexpr auto kRepairAfterLoading = static_cast<ExifDataOption>(1 << 1);
+
 } // namespace
 
 ExifFacts ReadExifFacts(const uint8_t* bytes, size_t size) {
@@ -38,8 +41,9 @@ ExifFacts ReadExifFacts(const uint8_t* bytes, size_t size) {
     if (handle.data == nullptr) {
         return facts;
     }
-    // Left on, libexif adds and repairs entries after loading: time spent on nothing we read.
-    exif_data_unset_option(handle.data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    // Left on, libexif adds and repairs entries after loading: time spent on nothing we read,
+    // and made-up defaults we would take for the file's own values.
+    exif_data_unset_option(handle.data, kRepairAfterLoading);
     exif_data_load_data(handle.data, bytes, static_cast<unsigned int>(size));
     ExifData* data = handle.data;
     const ExifByteOrder order = exif_data_get_byte_order(data);
