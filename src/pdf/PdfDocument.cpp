@@ -3,6 +3,7 @@
 #include "AtomicOutputFile.h"
 #include "ImagePreparation.h"
 #include "ImageXObject.h"
+#include "NettleCrypto.h"
 #include "Placement.h"
 #include "PtlException.h"
 
@@ -145,6 +146,7 @@ PdfDocument::PdfDocument(std::vector<std::string> imagePaths, DocumentOptions op
 
 void PdfDocument::save(const std::string& outputPath, const std::string& producer,
                        const SaveProgress& progress, const std::atomic<bool>* cancel) const {
+    UseNettleCrypto();
     ValidatePageOptions(options_.page);
     if (imagePaths_.empty()) {
         throw PtlException(PtlException::BadParameter, "no images to convert");
