@@ -1,19 +1,14 @@
 #include "ConversionSettings.h"
 
 #include "ProfileFile.h"
+#include "SettingNumbers.h"
+#include "SettingsFileEntries.h"
 #include "WideToAnsi.h"
 
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
-#include <cerrno>
-#include <cfloat>
-#include <climits>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
-#include <locale.h>
 
 namespace nimbra {
 
@@ -22,9 +17,7 @@ namespace {
 const QString kSettingsFileName = QStringLiteral("OutPutSet.ini");
 const QString kDefaultFileName = QStringLiteral("Image.pdf");
 
-// Read buffers, in UTF-16 code units: numbers and short texts, the file name, and paths.
-constexpr int kNumberBuffer = 100;
-constexpr int kNameBuffer = 260;
+// The read buffer of the output folder, in UTF-16 code units.
 constexpr int kPathBuffer = 4096;
 
 QMutex settingsPathLock;
@@ -38,10 +31,23 @@ QString CurrentDirectorySettingsFile() {
     return QDir::currentPath() + u'/' + kSettingsFileName;
 }
 
-// The C locale, so that "12.5" reads as 12.5 whatever locale the program runs in.
-locale_t CNumericLocale() {
-    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return locale;
+QString Text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// The default text of an entry.
+QString Default(const SettingsFileEntry& entry) {
+    return Text(entry.defaultValue);
+}
+
+// What GetPrivateProfileString gives for an entry of the settings file.
+QString ReadEntry(const ProfileDocument& file, const SettingsFileEntry& entry) {
+    return file.readString(Text(entry.section), Text(entry.key), Default(entry), entry.bufferSize);
+}
+
+// An entry to write.
+ProfileEntry WriteEntry(const SettingsFileEntry& entry, const QString& value) {
+    return ProfileEntry{Text(entry.section), Text(entry.key), value};
 }
 
 void ClearPasswords(ConversionSettings& settings) {
@@ -84,37 +90,27 @@ LoadedOutput LoadConversionSettings(ConversionSettings& settings) {
 LoadedOutput LoadConversionSettings(ConversionSettings& settings,
                                     const SettingsLocations& locations) {
     ClearPasswords(settings);
-    settings.pageWidth.clear();
-    settings.pageHeight.clear();
-    settings.marginLeft = QStringLiteral("0");
-    settings.marginTop = QStringLiteral("0");
-    settings.marginRight = QStringLiteral("0");
-    settings.marginBottom = QStringLiteral("0");
-    settings.rotation = QStringLiteral("0°");
     {
         QMutexLocker lock(&settingsPathLock);
         lastSettingsPath = locations.settingsFile;
     }
 
     const ProfileDocument file = ReadProfileFile(locations.settingsFile).document;
-    auto read = [&file](const char16_t* section, const char16_t* key, const QString& fallback,
-                        int buffer) {
-        return file.readString(QStringView(section), QStringView(key), fallback, buffer);
-    };
-    settings.pageWidth = read(u"Width", u"SizeWidth", QStringLiteral("595"), kNumberBuffer);
-    settings.pageHeight = read(u"Height", u"SizeHeight", QStringLiteral("842"), kNumberBuffer);
-    settings.marginLeft = read(u"Left", u"Left", QStringLiteral("0"), kNumberBuffer);
-    settings.marginTop = read(u"Top", u"Top", QStringLiteral("0"), kNumberBuffer);
-    settings.marginRight = read(u"Right", u"Right", QStringLiteral("0"), kNumberBuffer);
-    settings.marginBottom = read(u"Bottom", u"Bottom", QStringLiteral("0"), kNumberBuffer);
-    settings.rotation = read(u"Rotate", u"Rotate", QStringLiteral("0°"), kNumberBuffer);
-    settings.linearize = read(u"BLine", u"bLine", QStringLiteral("FALSE"), kNameBuffer)
-                             .compare(u"TRUE", Qt::CaseInsensitive) == 0;
-    settings.imageScale = read(u"Scale", u"scale", QStringLiteral("100"), kNumberBuffer);
-    settings.imageOpacity = read(u"Opacity", u"opacity", QStringLiteral("100"), kNumberBuffer);
+    settings.pageWidth = ReadEntry(file, kPageSettings.pageWidth);
+    settings.pageHeight = ReadEntry(file, kPageSettings.pageHeight);
+    settings.marginLeft = ReadEntry(file, kPageSettings.marginLeft);
+    settings.marginTop = ReadEntry(file, kPageSettings.marginTop);
+    settings.marginRight = ReadEntry(file, kPageSettings.marginRight);
+    settings.marginBottom = ReadEntry(file, kPageSettings.marginBottom);
+    settings.rotation = ReadEntry(file, kPageSettings.rotation);
+    const QString linearize = ReadEntry(file, kPageSettings.linearize);
+    settings.linearize = linearize.compare(Text(kSettingTrue), Qt::CaseInsensitive) == 0;
+    settings.imageScale = ReadEntry(file, kPageSettings.imageScale);
+    settings.imageOpacity = ReadEntry(file, kPageSettings.imageOpacity);
 
     LoadedOutput output;
-    output.fileName = read(u"OutName", u"FileName", kDefaultFileName, kNameBuffer);
+    output.fileName =
+        file.readString(u"OutName", u"FileName", kDefaultFileName, kSettingNameBuffer);
     // A folder cut to the buffer could name another existing folder, so a longer one is
     // dropped for the default rather than cut.
     const std::optional<QString> folder = file.value(u"OutPath", u"FilePath");
@@ -131,59 +127,41 @@ bool SaveConversionSettings(const ConversionSettings& used, const QString& fileN
 bool SaveConversionSettings(const QString& settingsFile, const ConversionSettings& used,
                             const QString& fileName, const QString& folder) {
     const std::vector<ProfileEntry> entries = {
-        {QStringLiteral("BLine"), QStringLiteral("bLine"),
-         used.linearize ? QStringLiteral("TRUE") : QStringLiteral("FALSE")},
+        WriteEntry(kPageSettings.linearize, Text(used.linearize ? kSettingTrue : kSettingFalse)),
         {QStringLiteral("OutName"), QStringLiteral("FileName"), fileName},
         {QStringLiteral("OutPath"), QStringLiteral("FilePath"), folder},
-        {QStringLiteral("Width"), QStringLiteral("SizeWidth"), used.pageWidth},
-        {QStringLiteral("Height"), QStringLiteral("SizeHeight"), used.pageHeight},
-        {QStringLiteral("Scale"), QStringLiteral("scale"), used.imageScale},
-        {QStringLiteral("Opacity"), QStringLiteral("opacity"), used.imageOpacity},
-        {QStringLiteral("Left"), QStringLiteral("Left"), used.marginLeft},
-        {QStringLiteral("Top"), QStringLiteral("Top"), used.marginTop},
-        {QStringLiteral("Right"), QStringLiteral("Right"), used.marginRight},
-        {QStringLiteral("Bottom"), QStringLiteral("Bottom"), used.marginBottom},
-        {QStringLiteral("Rotate"), QStringLiteral("Rotate"), used.rotation},
+        WriteEntry(kPageSettings.pageWidth, used.pageWidth),
+        WriteEntry(kPageSettings.pageHeight, used.pageHeight),
+        WriteEntry(kPageSettings.imageScale, used.imageScale),
+        WriteEntry(kPageSettings.imageOpacity, used.imageOpacity),
+        WriteEntry(kPageSettings.marginLeft, used.marginLeft),
+        WriteEntry(kPageSettings.marginTop, used.marginTop),
+        WriteEntry(kPageSettings.marginRight, used.marginRight),
+        WriteEntry(kPageSettings.marginBottom, used.marginBottom),
+        WriteEntry(kPageSettings.rotation, used.rotation),
     };
     return WriteProfileStrings(settingsFile, entries);
 }
 
 void ResetConversionSettings(ConversionSettings& settings) {
     ClearPasswords(settings);
-    settings.imageScale = QStringLiteral("100");
-    settings.imageOpacity = QStringLiteral("100");
-    settings.pageWidth = QStringLiteral("595");
-    settings.pageHeight = QStringLiteral("842");
-    settings.marginLeft = QStringLiteral("0");
-    settings.marginTop = QStringLiteral("0");
-    settings.marginRight = QStringLiteral("0");
-    settings.marginBottom = QStringLiteral("0");
-    settings.rotation = QStringLiteral("0°");
+    settings.imageScale = Default(kPageSettings.imageScale);
+    settings.imageOpacity = Default(kPageSettings.imageOpacity);
+    settings.pageWidth = Default(kPageSettings.pageWidth);
+    settings.pageHeight = Default(kPageSettings.pageHeight);
+    settings.marginLeft = Default(kPageSettings.marginLeft);
+    settings.marginTop = Default(kPageSettings.marginTop);
+    settings.marginRight = Default(kPageSettings.marginRight);
+    settings.marginBottom = Default(kPageSettings.marginBottom);
+    settings.rotation = Default(kPageSettings.rotation);
 }
 
 float ToSettingFloat(const QString& text) {
-    const std::string narrow = WideToAnsi(text);
-    const double value = ::strtod_l(narrow.c_str(), nullptr, CNumericLocale());
-    // Narrowing a finite double beyond the float range is undefined; it means infinity here.
-    if (value > double(FLT_MAX)) {
-        return INFINITY;
-    }
-    if (value < -double(FLT_MAX)) {
-        return -INFINITY;
-    }
-    return static_cast<float>(value);
+    return SettingFloatFromText(WideToAnsi(text));
 }
 
 int ToSettingInt(const QString& text) {
-    const std::string narrow = WideToAnsi(text);
-    const long value = ::strtol_l(narrow.c_str(), nullptr, 10, CNumericLocale());
-    if (value > INT_MAX) {
-        return INT_MAX;
-    }
-    if (value < INT_MIN) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
+    return SettingIntFromText(WideToAnsi(text));
 }
 
 } // namespace nimbra

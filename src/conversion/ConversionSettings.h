@@ -75,11 +75,11 @@ bool SaveConversionSettings(const QString& settingsFile, const ConversionSetting
 // no margins, scale and opacity 100, rotation "0°".
 void ResetConversionSettings(ConversionSettings& settings);
 
-// The number conversions of a starting conversion, with the C library's rules: the text goes
-// through WideToAnsi, leading white space is skipped and the longest leading number is taken
-// ("90°" gives 90, "12.5abc" 12.5); a text that does not begin with a number gives 0. Unlike
-// atof and atoi they do not depend on the process locale, and a value beyond the range of the
-// result gives that range's limit (infinity for floats) instead of undefined behaviour.
+// The number conversions of a starting conversion: the text goes through WideToAnsi and then
+// SettingFloatFromText or SettingIntFromText (SettingNumbers.h), the C library's rules without
+// its dependence on the locale: the longest leading number is taken ("90°" gives 90, "12.5abc"
+// 12.5), a text that does not begin with a number gives 0, and a value beyond the range of the
+// result gives that range's limit (infinity for floats).
 float ToSettingFloat(const QString& text);
 int ToSettingInt(const QString& text);
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string_view>
+
+namespace nimbra {
+
+// Read buffers of the settings file, in UTF-16 code units (GetPrivateProfileString's buffer
+// sizes): numbers and short texts, and names.
+inline constexpr int kSettingNumberBuffer = 100;
+inline constexpr int kSettingNameBuffer = 260;
+
+// One option in the settings file: where it is stored, the UTF-8 text it reads as when the file
+// has none, and the buffer its text is read through (which cuts it to bufferSize - 1 units).
+struct SettingsFileEntry {
+    std::string_view section;
+    std::string_view key;
+    std::string_view defaultValue;
+    int bufferSize = kSettingNumberBuffer;
+};
+
+// The texts of the fast-web-view flag; reading compares with kSettingTrue without regard to case.
+inline constexpr std::string_view kSettingTrue = "TRUE";
+inline constexpr std::string_view kSettingFalse = "FALSE";
+
+// The page options and the fast-web-view flag as the desktop program stores them, shared by the
+// desktop program (ConversionSettings.h) and the command line (SettingsPageOptions.h).
+struct PageSettingsEntries {
+    SettingsFileEntry pageWidth{"Width", "SizeWidth", "595"};
+    SettingsFileEntry pageHeight{"Height", "SizeHeight", "842"};
+    SettingsFileEntry marginLeft{"Left", "Left", "0"};
+    SettingsFileEntry marginTop{"Top", "Top", "0"};
+    SettingsFileEntry marginRight{"Right", "Right", "0"};
+    SettingsFileEntry marginBottom{"Bottom", "Bottom", "0"};
+    SettingsFileEntry rotation{"Rotate", "Rotate", "0\xC2\xB0"}; // "0°"
+    SettingsFileEntry linearize{"BLine", "bLine", kSettingFalse, kSettingNameBuffer};
+    SettingsFileEntry imageScale{"Scale", "scale", "100"};
+    SettingsFileEntry imageOpacity{"Opacity", "opacity", "100"};
+};
+inline constexpr PageSettingsEntries kPageSettings{};
+
+} // namespace nimbra

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "DocumentOptions.h"
+#include "ProfileText.h"
+
+#include <string>
+
+namespace nimbra {
+
+// The page options of the desktop program's settings file (OutPutSet.ini), as a conversion
+// started from the desktop program would use them.
+struct SettingsPageOptions {
+    // Missing and Unusable leave every option at its default; Unusable means the path names
+    // something that is not taken for a settings file (not a regular file, larger than
+    // kMaxProfileFileSize, or unreadable), which a caller may want to refuse.
+    ProfileFileStatus file = ProfileFileStatus::Missing;
+    // Page size, margins, scale, opacity, rotation and fast web view from the file; the
+    // passwords are left empty, as the file never holds them.
+    pdf::DocumentOptions options;
+};
+
+// Reads the page options from the settings file at `path` (the bytes of the name) without Qt,
+// giving exactly what LoadConversionSettings followed by ToSettingFloat and ToSettingInt gives:
+// a missing file, section or key gives the default ("595", "842", "0" for each margin, "100"
+// for scale and opacity, "0°"), each text is cut as its read buffer cuts it (99 UTF-16 code
+// units, 259 for the fast-web-view flag) and converted by SettingFloatFromText or
+// SettingIntFromText, and fast web view is on when the flag reads "TRUE" in any letter case.
+SettingsPageOptions PageOptionsFromSettingsFile(const std::string& path);
+
+} // namespace nimbra
