@@ -1,129 +1,172 @@
 #include "ConvertRequest.h"
 
-#include "ConversionSettings.h"
+#include "OptionParser.h"
+#include "SettingsPageOptions.h"
 
-#include <QCommandLineParser>
-#include <QFileInfo>
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace nimbra::cli {
 
 namespace {
 
-struct OptionNames {
-    static inline const QString pageSize = QStringLiteral("page-size");
-    static inline const QString margins = QStringLiteral("margins");
-    static inline const QString scale = QStringLiteral("scale");
-    static inline const QString opacity = QStringLiteral("opacity");
-    static inline const QString rotate = QStringLiteral("rotate");
-    static inline const QString fastWebView = QStringLiteral("fast-web-view");
-    static inline const QString openPassword = QStringLiteral("open-password-file");
-    static inline const QString permissionPassword = QStringLiteral("permission-password-file");
-    static inline const QString settings = QStringLiteral("settings");
-    static inline const QString force = QStringLiteral("force");
-    static inline const QString info = QStringLiteral("info");
-    static inline const QString quiet = QStringLiteral("quiet");
-    static inline const QString output = QStringLiteral("output");
-};
+namespace option {
+constexpr std::string_view output = "output";
+constexpr std::string_view pageSize = "page-size";
+constexpr std::string_view margins = "margins";
+constexpr std::string_view scale = "scale";
+constexpr std::string_view opacity = "opacity";
+constexpr std::string_view rotate = "rotate";
+constexpr std::string_view fastWebView = "fast-web-view";
+constexpr std::string_view openPassword = "open-password-file";
+constexpr std::string_view permissionPassword = "permission-password-file";
+constexpr std::string_view settings = "settings";
+constexpr std::string_view force = "force";
+constexpr std::string_view info = "info";
+constexpr std::string_view quiet = "quiet";
+constexpr std::string_view help = "help";
+constexpr std::string_view version = "version";
+} // namespace option
 
-void DefineOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(
-        QStringLiteral("Turns images (JPEG, PNG, BMP, GIF, TIFF, JPEG 2000, JBIG2) into one PDF, "
-                       "one page per image, in the order given.\nA folder gives the images "
-                       "directly in it, in name order."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addPositionalArgument(QStringLiteral("INPUT"),
-                                 QStringLiteral("Image files and folders."),
-                                 QStringLiteral("INPUT..."));
-    parser.addOptions({
-        {{QStringLiteral("o"), OptionNames::output},
-         QStringLiteral("The PDF to write."),
-         QStringLiteral("OUTPUT.pdf")},
-        {OptionNames::pageSize,
-         QStringLiteral("a4 (595x842), b5 (499x709) or WxH in points. Default a4."),
-         QStringLiteral("SIZE")},
-        {OptionNames::margins, QStringLiteral("Left, top, right and bottom margins in points."),
-         QStringLiteral("L,T,R,B")},
-        {OptionNames::scale, QStringLiteral("Image size in per cent of what fits, 1 to 500."),
-         QStringLiteral("PCT")},
-        {OptionNames::opacity, QStringLiteral("Image opacity in per cent, 0 to 100."),
-         QStringLiteral("PCT")},
-        {OptionNames::rotate, QStringLiteral("Page rotation: 0, 90, 180 or 270."),
-         QStringLiteral("DEG")},
-        {OptionNames::fastWebView, QStringLiteral("Write a linearized (fast web view) file.")},
-        {OptionNames::openPassword,
-         QStringLiteral("Read the open password from FILE (- for standard input)."),
-         QStringLiteral("FILE")},
-        {OptionNames::permissionPassword,
-         QStringLiteral("Read the permission password from FILE (- for standard input)."),
-         QStringLiteral("FILE")},
-        {OptionNames::settings,
-         QStringLiteral("Start from the page options of an OutPutSet.ini settings file."),
-         QStringLiteral("FILE")},
-        {OptionNames::force, QStringLiteral("Replace an existing output file.")},
-        {OptionNames::info,
-         QStringLiteral("Print one tab-separated line of image information per input instead of "
-                        "converting.")},
-        {OptionNames::quiet, QStringLiteral("No progress display.")},
-    });
-    parser.addHelpOption();
-    parser.addVersionOption();
+std::vector<OptionSpec> OptionSpecs() {
+    return {
+        {option::output, 'o', true},
+        {option::pageSize, 0, true},
+        {option::margins, 0, true},
+        {option::scale, 0, true},
+        {option::opacity, 0, true},
+        {option::rotate, 0, true},
+        {option::fastWebView, 0, false},
+        {option::openPassword, 0, true},
+        {option::permissionPassword, 0, true},
+        {option::settings, 0, true},
+        {option::force, 0, false},
+        {option::info, 0, false},
+        {option::quiet, 0, false},
+        {option::help, 'h', false},
+        {"?", 0, false},
+        {option::version, 'v', false},
+    };
 }
 
-UsageError Bad(const QString& option, const QString& reason) {
-    return UsageError{QStringLiteral("--%1: %2").arg(option, reason)};
+constexpr const char* kHelp =
+    "Usage: nimbra-convert [options] INPUT...\n"
+    "Turns images (JPEG, PNG, BMP, GIF, TIFF, JPEG 2000, JBIG2) into one PDF, one page per image, "
+    "in the order given.\n"
+    "A folder gives the images directly in it, in name order.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output <OUTPUT.pdf>         The PDF to write.\n"
+    "  --page-size <SIZE>                a4 (595x842), b5 (499x709) or WxH in points. Default\n"
+    "                                    a4.\n"
+    "  --margins <L,T,R,B>               Left, top, right and bottom margins in points.\n"
+    "  --scale <PCT>                     Image size in per cent of what fits, 1 to 500.\n"
+    "  --opacity <PCT>                   Image opacity in per cent, 0 to 100.\n"
+    "  --rotate <DEG>                    Page rotation: 0, 90, 180 or 270.\n"
+    "  --fast-web-view                   Write a linearized (fast web view) file.\n"
+    "  --open-password-file <FILE>       Read the open password from FILE (- for standard\n"
+    "                                    input).\n"
+    "  --permission-password-file <FILE> Read the permission password from FILE (- for\n"
+    "                                    standard input).\n"
+    "  --settings <FILE>                 Start from the page options of an OutPutSet.ini\n"
+    "                                    settings file.\n"
+    "  --force                           Replace an existing output file.\n"
+    "  --info                            Print one tab-separated line of image information per\n"
+    "                                    input instead of converting.\n"
+    "  --quiet                           No progress display.\n"
+    "  -h, --help                        Displays help on commandline options.\n"
+    "  -v, --version                     Displays version information.\n"
+    "\n"
+    "Arguments:\n"
+    "  INPUT                             Image files and folders.\n";
+
+UsageError Bad(std::string_view option, const std::string& reason) {
+    return UsageError{"--" + std::string(option) + ": " + reason};
 }
 
-// A plain decimal number; nothing else, so that a typing mistake is reported, not read as 0.
-std::optional<double> ParseNumber(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A plain decimal number and nothing else, so that a typing mistake is reported, not read as 0.
+// from_chars ignores the locale.
+std::optional<double> ParseNumber(std::string_view text) {
+    text = Trimmed(text);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
+        text.remove_prefix(1);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
 }
 
-std::optional<UsageError> ApplyPageSize(const QString& text, pdf::DocumentOptions& document) {
-    const QString size = text.trimmed().toLower();
-    if (size == u"a4") {
-        document.page.pageWidth = 595;
-        document.page.pageHeight = 842;
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at - start));
+        if (at == std::string_view::npos) {
+            return parts;
+        }
+        start = at + 1;
+    }
+}
+
+std::string Lowercase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+std::optional<UsageError> ApplyPageSize(const std::string& text, pdf::DocumentOptions& document) {
+    const std::string size = Lowercase(Trimmed(text));
+    if (size == "a4" || size == "b5") {
+        document.page.pageWidth = size == "a4" ? 595 : 499;
+        document.page.pageHeight = size == "a4" ? 842 : 709;
         return std::nullopt;
     }
-    if (size == u"b5") {
-        document.page.pageWidth = 499;
-        document.page.pageHeight = 709;
-        return std::nullopt;
-    }
-    const QStringList parts = size.split(u'x');
+    const std::vector<std::string_view> parts = Split(size, 'x');
     const auto width = parts.size() == 2 ? ParseNumber(parts[0]) : std::nullopt;
     const auto height = parts.size() == 2 ? ParseNumber(parts[1]) : std::nullopt;
     if (!width || !height || *width < 1 || *width > 14400 || *height < 1 || *height > 14400) {
-        return Bad(
-            OptionNames::pageSize,
-            QStringLiteral("expected a4, b5 or WxH with sides from 1 to 14400 points, got \"%1\"")
-                .arg(text));
+        return Bad(option::pageSize,
+                   "expected a4, b5 or WxH with sides from 1 to 14400 points, got \"" + text +
+                       "\"");
     }
     document.page.pageWidth = static_cast<float>(*width);
     document.page.pageHeight = static_cast<float>(*height);
     return std::nullopt;
 }
 
-std::optional<UsageError> ApplyMargins(const QString& text, pdf::DocumentOptions& document) {
-    const QStringList parts = text.split(u',');
+std::optional<UsageError> ApplyMargins(const std::string& text, pdf::DocumentOptions& document) {
+    const std::vector<std::string_view> parts = Split(text, ',');
+    if (parts.size() != 4) {
+        return Bad(option::margins, "expected four numbers L,T,R,B");
+    }
     float values[4] = {};
-    for (int i = 0; i < 4 && parts.size() == 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         const auto value = ParseNumber(parts[i]);
         if (!value || *value < 0 || *value > 14400) {
-            return Bad(
-                OptionNames::margins,
-                QStringLiteral("margin \"%1\" is not a number from 0 to 14400").arg(parts[i]));
+            return Bad(option::margins,
+                       "margin \"" + std::string(parts[i]) + "\" is not a number from 0 to 14400");
         }
         values[i] = static_cast<float>(*value);
-    }
-    if (parts.size() != 4) {
-        return Bad(OptionNames::margins, QStringLiteral("expected four numbers L,T,R,B"));
     }
     document.page.marginLeft = values[0];
     document.page.marginTop = values[1];
@@ -132,77 +175,67 @@ std::optional<UsageError> ApplyMargins(const QString& text, pdf::DocumentOptions
     return std::nullopt;
 }
 
-std::optional<UsageError> ApplyPercent(const QString& option, const QString& text, double low,
-                                       double high, float& target) {
+std::optional<UsageError> ApplyPercent(std::string_view name, const std::string& text, int low,
+                                       int high, float& target) {
     const auto value = ParseNumber(text);
     if (!value || *value < low || *value > high) {
-        return Bad(option, QStringLiteral("expected a number from %1 to %2, got \"%3\"")
-                               .arg(low)
-                               .arg(high)
-                               .arg(text));
+        return Bad(name, "expected a number from " + std::to_string(low) + " to " +
+                             std::to_string(high) + ", got \"" + text + "\"");
     }
     target = static_cast<float>(*value);
     return std::nullopt;
 }
 
-std::optional<UsageError> ApplyRotation(const QString& text, pdf::DocumentOptions& document) {
-    bool ok = false;
-    const int degrees = text.trimmed().toInt(&ok);
-    if (!ok || (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)) {
-        return Bad(OptionNames::rotate,
-                   QStringLiteral("expected 0, 90, 180 or 270, got \"%1\"").arg(text));
+std::optional<UsageError> ApplyRotation(const std::string& text, pdf::DocumentOptions& document) {
+    std::string_view digits = Trimmed(text);
+    if (digits.size() > 1 && digits.front() == '+') {
+        digits.remove_prefix(1);
+    }
+    int degrees = -1;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), degrees);
+    const bool whole = error == std::errc() && end == digits.data() + digits.size();
+    if (!whole || (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)) {
+        return Bad(option::rotate, "expected 0, 90, 180 or 270, got \"" + text + "\"");
     }
     document.page.rotation = degrees;
     return std::nullopt;
 }
 
-// The page options of a settings file, converted as a conversion converts them.
-std::optional<UsageError> ApplySettingsFile(const QString& path, pdf::DocumentOptions& document) {
-    const QFileInfo file(path);
-    if (!file.isFile() || !file.isReadable()) {
-        return Bad(OptionNames::settings, QStringLiteral("cannot read \"%1\"").arg(path));
+std::optional<UsageError> ApplySettingsFile(const std::string& path,
+                                            pdf::DocumentOptions& document) {
+    SettingsPageOptions settings = PageOptionsFromSettingsFile(path);
+    if (settings.file != ProfileFileStatus::Read) {
+        return Bad(option::settings, "cannot read \"" + path + "\"");
     }
-    ConversionSettings settings;
-    SettingsLocations locations = PlatformSettingsLocations();
-    locations.settingsFile = file.absoluteFilePath();
-    LoadConversionSettings(settings, locations);
-    document.page.pageWidth = ToSettingFloat(settings.pageWidth);
-    document.page.pageHeight = ToSettingFloat(settings.pageHeight);
-    document.page.marginLeft = ToSettingFloat(settings.marginLeft);
-    document.page.marginTop = ToSettingFloat(settings.marginTop);
-    document.page.marginRight = ToSettingFloat(settings.marginRight);
-    document.page.marginBottom = ToSettingFloat(settings.marginBottom);
-    document.page.scalePercent = ToSettingFloat(settings.imageScale);
-    document.page.opacityPercent = ToSettingFloat(settings.imageOpacity);
-    document.page.rotation = ToSettingInt(settings.rotation);
-    document.linearize = settings.linearize;
+    document = std::move(settings.options);
     return std::nullopt;
 }
 
-std::optional<UsageError> ApplyPageOptions(const QCommandLineParser& parser,
+std::optional<UsageError> ApplyPageOptions(const OptionParser& parser,
                                            pdf::DocumentOptions& document) {
     std::optional<UsageError> error;
-    if (parser.isSet(OptionNames::settings)) {
-        error = ApplySettingsFile(parser.value(OptionNames::settings), document);
+    if (parser.isSet(option::settings)) {
+        error = ApplySettingsFile(parser.value(option::settings), document);
     }
-    if (!error && parser.isSet(OptionNames::pageSize)) {
-        error = ApplyPageSize(parser.value(OptionNames::pageSize), document);
+    if (!error && parser.isSet(option::pageSize)) {
+        error = ApplyPageSize(parser.value(option::pageSize), document);
     }
-    if (!error && parser.isSet(OptionNames::margins)) {
-        error = ApplyMargins(parser.value(OptionNames::margins), document);
+    if (!error && parser.isSet(option::margins)) {
+        error = ApplyMargins(parser.value(option::margins), document);
     }
-    if (!error && parser.isSet(OptionNames::scale)) {
-        error = ApplyPercent(OptionNames::scale, parser.value(OptionNames::scale), 1, 500,
+    if (!error && parser.isSet(option::scale)) {
+        error = ApplyPercent(option::scale, parser.value(option::scale), 1, 500,
                              document.page.scalePercent);
     }
-    if (!error && parser.isSet(OptionNames::opacity)) {
-        error = ApplyPercent(OptionNames::opacity, parser.value(OptionNames::opacity), 0, 100,
+    if (!error && parser.isSet(option::opacity)) {
+        error = ApplyPercent(option::opacity, parser.value(option::opacity), 0, 100,
                              document.page.opacityPercent);
     }
-    if (!error && parser.isSet(OptionNames::rotate)) {
-        error = ApplyRotation(parser.value(OptionNames::rotate), document);
+    if (!error && parser.isSet(option::rotate)) {
+        error = ApplyRotation(parser.value(option::rotate), document);
     }
-    if (parser.isSet(OptionNames::fastWebView)) {
+    if (parser.isSet(option::fastWebView)) {
         document.linearize = true;
     }
     return error;
@@ -210,45 +243,43 @@ std::optional<UsageError> ApplyPageOptions(const QCommandLineParser& parser,
 
 } // namespace
 
-std::variant<ConvertRequest, UsageError> ParseCommandLine(const QStringList& arguments,
-                                                          QString* helpText) {
-    QCommandLineParser parser;
-    DefineOptions(parser);
-    if (helpText != nullptr) {
-        *helpText = parser.helpText();
-    }
-    if (!parser.parse(arguments)) {
-        return UsageError{parser.errorText()};
+const char* HelpText() {
+    return kHelp;
+}
+
+std::variant<ConvertRequest, UsageError>
+ParseCommandLine(const std::vector<std::string>& arguments) {
+    OptionParser parser(OptionSpecs());
+    if (auto error = parser.parse(arguments)) {
+        return UsageError{*error};
     }
     ConvertRequest request;
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(option::help) || parser.isSet("?")) {
         request.mode = Mode::Help;
         return request;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(option::version)) {
         request.mode = Mode::Version;
         return request;
     }
     request.inputs = parser.positionalArguments();
-    request.quiet = parser.isSet(OptionNames::quiet);
-    request.force = parser.isSet(OptionNames::force);
-    if (request.inputs.isEmpty()) {
-        return UsageError{QStringLiteral("no INPUT given")};
+    request.quiet = parser.isSet(option::quiet);
+    request.force = parser.isSet(option::force);
+    if (request.inputs.empty()) {
+        return UsageError{"no INPUT given"};
     }
-    if (parser.isSet(OptionNames::info)) {
+    if (parser.isSet(option::info)) {
         request.mode = Mode::Info;
         return request;
     }
-    request.output = parser.value(OptionNames::output);
-    if (request.output.isEmpty()) {
-        return Bad(OptionNames::output,
-                   QStringLiteral("the PDF to write is missing (-o OUTPUT.pdf)"));
+    request.output = parser.value(option::output);
+    if (request.output.empty()) {
+        return Bad(option::output, "the PDF to write is missing (-o OUTPUT.pdf)");
     }
-    request.openPasswordFile = parser.value(OptionNames::openPassword);
-    request.permissionPasswordFile = parser.value(OptionNames::permissionPassword);
-    if (request.openPasswordFile == u"-" && request.permissionPasswordFile == u"-") {
-        return Bad(OptionNames::permissionPassword,
-                   QStringLiteral("only one password can come from standard input"));
+    request.openPasswordFile = parser.value(option::openPassword);
+    request.permissionPasswordFile = parser.value(option::permissionPassword);
+    if (request.openPasswordFile == "-" && request.permissionPasswordFile == "-") {
+        return Bad(option::permissionPassword, "only one password can come from standard input");
     }
     if (auto error = ApplyPageOptions(parser, request.options)) {
         return *error;

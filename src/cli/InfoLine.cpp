@@ -1,30 +1,48 @@
 #include "InfoLine.h"
 
-#include "ImageEntry.h"
 #include "ImageInfo.h"
-#include "ImageInfoTexts.h"
-#include "WideToAnsi.h"
-
-#include <QStringList>
+#include "ImageInfoNames.h"
+#include "StringTables.h"
+#include "Utf8.h"
 
 namespace nimbra::cli {
 
-QString ImageInfoLine(const QString& path) {
-    const imaging::ImageInfo info = imaging::ProbeImageFile(WideToAnsi(path));
-    const QStringList fields = {
+namespace {
+
+constexpr unsigned kUnidentifiedId = 155;
+
+// A value outside the tables is shown as the dialog shows it, with the "unidentified" text.
+std::string NameOrUnidentified(const char* name) {
+    if (name != nullptr) {
+        return name;
+    }
+    const auto text = FindStringText(kLangIdEnglish, kUnidentifiedId);
+    return text ? Utf16ToUtf8(*text) : std::string();
+}
+
+} // namespace
+
+std::string ImageInfoLine(const std::string& path) {
+    const imaging::ImageInfo info = imaging::ProbeImageFile(path);
+    const std::string fields[] = {
         path,
-        ImageTypeName(static_cast<uint32_t>(info.type)),
-        QString::number(info.rows),
-        QString::number(info.columns),
-        ResolutionText(info.xDpi),
-        ResolutionText(info.yDpi),
-        QString::number(info.bitsPerComponent),
-        BitsPerPixelText(info.bitsPerPixel),
-        CompressionText(static_cast<int>(info.compression)),
-        ColorSpaceText(static_cast<int>(info.colorSpace)),
-        CcittSchemeText(static_cast<int>(info.ccittScheme)),
+        ImageTypeNameText(static_cast<uint32_t>(info.type)),
+        std::to_string(info.rows),
+        std::to_string(info.columns),
+        ResolutionName(info.xDpi),
+        ResolutionName(info.yDpi),
+        std::to_string(info.bitsPerComponent),
+        BitsPerPixelName(info.bitsPerPixel),
+        NameOrUnidentified(CompressionName(static_cast<int>(info.compression))),
+        NameOrUnidentified(ColorSpaceName(static_cast<int>(info.colorSpace))),
+        NameOrUnidentified(CcittSchemeName(static_cast<int>(info.ccittScheme))),
     };
-    return fields.join(u'\t');
+    std::string line = fields[0];
+    for (std::size_t i = 1; i < std::size(fields); ++i) {
+        line += '\t';
+        line += fields[i];
+    }
+    return line;
 }
 
 } // namespace nimbra::cli

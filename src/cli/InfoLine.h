@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace nimbra::cli {
 
 // The image information of `path` as one tab-separated line: the path, the type, rows, columns,
 // horizontal and vertical resolution, bits per component, bits per pixel, compression, colour
-// space and fax scheme, worded as the image information dialog words them. Throws
+// space and fax scheme, worded as the image information dialog words them (in English). Throws
 // PtlException when the file cannot be probed.
-QString ImageInfoLine(const QString& path);
+std::string ImageInfoLine(const std::string& path);
 
 } // namespace nimbra::cli

@@ -1,33 +1,30 @@
 #include "InputFiles.h"
 
-#include "FolderScan.h"
+#include "FolderListing.h"
 #include "ImageInfo.h"
 #include "PtlException.h"
-#include "WideToAnsi.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <sys/stat.h>
 
 namespace nimbra::cli {
 
 namespace {
 
-bool IsImage(const QString& path) {
+bool IsImage(const std::string& path) {
     try {
-        imaging::ProbeImageFile(WideToAnsi(path));
+        imaging::ProbeImageFile(path);
         return true;
     } catch (const PtlException&) {
         return false;
     }
 }
 
-QStringList ImagesInFolder(const QString& folder) {
-    QStringList images;
-    const QDir dir(folder);
-    for (const QString& name : ListFolderCandidates(folder)) {
-        const QString path = dir.filePath(name);
+std::vector<std::string> ImagesInFolder(const std::string& folder) {
+    std::vector<std::string> images;
+    for (const std::string& name : ListFolderCandidateNames(folder)) {
+        std::string path = PathInFolder(folder, name);
         if (IsImage(path)) {
-            images << path;
+            images.push_back(std::move(path));
         }
     }
     return images;
@@ -35,20 +32,25 @@ QStringList ImagesInFolder(const QString& folder) {
 
 } // namespace
 
-QStringList CollectImageFiles(const QStringList& inputs, QStringList* problems) {
-    QStringList files;
-    for (const QString& input : inputs) {
-        const QFileInfo info(input);
-        if (info.isDir()) {
-            const QStringList images = ImagesInFolder(input);
-            if (images.isEmpty()) {
-                problems->append(QStringLiteral("%1: no image in this folder").arg(input));
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+std::vector<std::string> CollectImageFiles(const std::vector<std::string>& inputs,
+                                           std::vector<std::string>* problems) {
+    std::vector<std::string> files;
+    for (const std::string& input : inputs) {
+        struct stat st {};
+        if (::stat(input.c_str(), &st) != 0) {
+            problems->push_back(input + ": no such file or folder");
+        } else if (S_ISDIR(st.st_mode)) {
+            const std::vector<std::string> images = ImagesInFolder(input);
+            if (images.empty()) {
+                problems->push_back(input + ": no image in this folder");
             }
-            files << images;
-        } else if (info.exists()) {
-            files << input;
+            files.insert(files.end(), images.begin(), images.end());
         } else {
-            problems->append(QStringLiteral("%1: no such file or folder").arg(input));
+            files.push_back(input);
         }
     }
     return files;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace nimbra::cli {
 
@@ -9,6 +9,10 @@ namespace nimbra::cli {
 // in it that a folder scan offers, in name order, keeping those the probe takes for images.
 // `problems` receives one message for each input that is neither a file nor a folder and each
 // folder that holds no image.
-QStringList CollectImageFiles(const QStringList& inputs, QStringList* problems);
+std::vector<std::string> CollectImageFiles(const std::vector<std::string>& inputs,
+                                           std::vector<std::string>* problems);
+
+// The path of `name` inside `folder`.
+std::string PathInFolder(const std::string& folder, const std::string& name);
 
 } // namespace nimbra::cli

@@ -1,33 +1,57 @@
 #include "PasswordFile.h"
 
-#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace nimbra::cli {
 
 namespace {
-constexpr qint64 kMaxPasswordFile = 64 * 1024;
+
+constexpr std::size_t kMaxPasswordLine = 64 * 1024;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The first line of `file`, without its line break (a carriage return before it included).
+std::string FirstLine(std::FILE* file) {
+    std::string line;
+    for (int c = std::fgetc(file); c != EOF && c != '\n' && line.size() < kMaxPasswordLine;
+         c = std::fgetc(file)) {
+        line += static_cast<char>(c);
+    }
+    while (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
 }
 
-std::optional<std::string> ReadPassword(const QString& source, QString* error) {
-    QFile file;
-    const bool fromStandardInput = source == u"-";
-    const bool opened = fromStandardInput
-                            ? file.open(stdin, QIODevice::ReadOnly)
-                            : (file.setFileName(source), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        *error = QStringLiteral("%1: cannot read the password: %2").arg(source, file.errorString());
+} // namespace
+
+std::optional<std::string> ReadPassword(const std::string& source, std::string* error) {
+    const bool fromStandardInput = source == "-";
+    std::unique_ptr<std::FILE, FileCloser> opened;
+    if (!fromStandardInput) {
+        opened.reset(std::fopen(source.c_str(), "rbe"));
+        if (!opened) {
+            *error = source + ": cannot read the password: " + std::strerror(errno);
+            return std::nullopt;
+        }
+    }
+    std::FILE* file = fromStandardInput ? stdin : opened.get();
+    std::string password = FirstLine(file);
+    if (std::ferror(file) != 0) {
+        *error = source + ": cannot read the password";
         return std::nullopt;
     }
-    QByteArray line = file.readLine(kMaxPasswordFile);
-    while (line.endsWith('\n') || line.endsWith('\r')) {
-        line.chop(1);
-    }
-    if (line.isEmpty()) {
-        *error = QStringLiteral("%1: the password is empty")
-                     .arg(fromStandardInput ? "standard input" : source);
+    if (password.empty()) {
+        *error = (fromStandardInput ? std::string("standard input") : source) +
+                 ": the password is empty";
         return std::nullopt;
     }
-    return line.toStdString();
+    return password;
 }
 
 } // namespace nimbra::cli

@@ -1,21 +1,22 @@
-// nimbra-convert: images in, one PDF out, on the engine of the desktop program.
+// nimbra-convert: images in, one PDF out, on the engine of the desktop program. It is built
+// without Qt so that it starts in a few milliseconds: a small folder converts in less time than
+// loading Qt would take.
 
 #include "AllocatorTuning.h"
 #include "ConvertRequest.h"
-#include "FolderScan.h"
+#include "FolderListing.h"
 #include "InfoLine.h"
 #include "InputFiles.h"
 #include "PasswordFile.h"
-#include "PdfAssembly.h"
+#include "PdfDocument.h"
+#include "ProducerName.h"
 #include "ProgressBar.h"
 #include "PtlException.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,38 +28,59 @@ enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2 };
 std::atomic<bool> g_cancel{false};
 
 extern "C" void RequestCancel(int) {
-    g_cancel = true;
+    // A second interrupt ends the program at once, as the user expects when the first one
+    // seems to take too long.
+    if (g_cancel.exchange(true)) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
 }
 
-void PrintError(const QString& message) {
-    std::fprintf(stderr, "nimbra-convert: %s\n", message.toLocal8Bit().constData());
+void PrintError(const std::string& message) {
+    std::fprintf(stderr, "nimbra-convert: %s\n", message.c_str());
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // One line per image: a file as given (an error when it is no image), the images of a folder
 // (what is no image is skipped, as a folder scan skips it). Each file is probed once.
 int PrintInfo(const ConvertRequest& request) {
     int result = kSuccess;
-    auto print = [&result](const QString& file, bool mustBeImage) {
+    auto print = [&result](const std::string& file, bool mustBeImage) {
         try {
-            std::printf("%s\n", ImageInfoLine(file).toUtf8().constData());
+            std::printf("%s\n", ImageInfoLine(file).c_str());
         } catch (const PtlException& e) {
             if (mustBeImage) {
-                PrintError(QString::fromStdString(e.getErrorMessage()));
+                PrintError(e.getErrorMessage());
                 result = kFailure;
             }
         }
     };
-    for (const QString& input : request.inputs) {
-        const QFileInfo info(input);
-        if (info.isDir()) {
-            const QDir folder(input);
-            for (const QString& name : ListFolderCandidates(input)) {
-                print(folder.filePath(name), false);
+    for (const std::string& input : request.inputs) {
+        if (IsFolder(input)) {
+            for (const std::string& name : ListFolderCandidateNames(input)) {
+                print(PathInFolder(input, name), false);
             }
-        } else if (info.exists()) {
+        } else if (Exists(input)) {
             print(input, true);
         } else {
-            PrintError(QStringLiteral("%1: no such file or folder").arg(input));
+            PrintError(input + ": no such file or folder");
             result = kFailure;
         }
     }
@@ -67,26 +89,24 @@ int PrintInfo(const ConvertRequest& request) {
 
 // The output's folder must exist and an existing file is replaced only when asked to.
 bool CheckOutput(const ConvertRequest& request) {
-    const QFileInfo output(request.output);
-    if (!output.absoluteDir().exists()) {
-        PrintError(QStringLiteral("%1: the folder does not exist").arg(request.output));
+    if (!IsFolder(FolderOf(request.output))) {
+        PrintError(request.output + ": the folder does not exist");
         return false;
     }
-    if (output.isDir()) {
-        PrintError(QStringLiteral("%1: is a folder").arg(request.output));
+    if (IsFolder(request.output)) {
+        PrintError(request.output + ": is a folder");
         return false;
     }
-    if (output.exists() && !request.force) {
-        PrintError(
-            QStringLiteral("%1: exists already (use --force to replace it)").arg(request.output));
+    if (Exists(request.output) && !request.force) {
+        PrintError(request.output + ": exists already (use --force to replace it)");
         return false;
     }
     return true;
 }
 
 bool ReadPasswords(const ConvertRequest& request, pdf::SecurityOptions& security) {
-    QString error;
-    if (!request.openPasswordFile.isEmpty()) {
+    std::string error;
+    if (!request.openPasswordFile.empty()) {
         auto password = ReadPassword(request.openPasswordFile, &error);
         if (!password) {
             PrintError(error);
@@ -95,7 +115,7 @@ bool ReadPasswords(const ConvertRequest& request, pdf::SecurityOptions& security
         security.encryptUser = true;
         security.userPassword = std::move(*password);
     }
-    if (!request.permissionPasswordFile.isEmpty()) {
+    if (!request.permissionPasswordFile.empty()) {
         auto password = ReadPassword(request.permissionPasswordFile, &error);
         if (!password) {
             PrintError(error);
@@ -108,28 +128,28 @@ bool ReadPasswords(const ConvertRequest& request, pdf::SecurityOptions& security
 }
 
 int Convert(ConvertRequest request) {
-    QStringList problems;
-    AssemblyInputs inputs{CollectImageFiles(request.inputs, &problems), request.options};
-    for (const QString& problem : problems) {
+    std::vector<std::string> problems;
+    std::vector<std::string> images = CollectImageFiles(request.inputs, &problems);
+    for (const std::string& problem : problems) {
         PrintError(problem);
     }
-    if (!problems.isEmpty()) {
+    if (!problems.empty()) {
         return kFailure;
     }
-    if (!CheckOutput(request) || !ReadPasswords(request, inputs.options.security)) {
+    if (!CheckOutput(request) || !ReadPasswords(request, request.options.security)) {
         return kFailure;
     }
     std::signal(SIGINT, RequestCancel);
     std::signal(SIGTERM, RequestCancel);
     ProgressBar bar(stderr, !request.quiet);
     try {
-        const auto document = AssemblePdf(inputs);
-        SaveDocument(
-            document.get(), QString(), request.output, kProducer,
-            [&bar](int done, int total) { bar.show(done, total); }, &g_cancel);
+        const pdf::PdfDocument document(std::move(images), request.options);
+        document.save(
+            request.output, kProducerName, [&bar](int done, int total) { bar.show(done, total); },
+            &g_cancel);
     } catch (const PtlException& e) {
         bar.clear();
-        PrintError(QString::fromStdString(e.getErrorMessage()));
+        PrintError(e.getErrorMessage());
         return kFailure;
     }
     return kSuccess;
@@ -139,12 +159,7 @@ int Convert(ConvertRequest request) {
 
 int main(int argc, char* argv[]) {
     pdf::KeepFreedMemoryForReuse();
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("nimbra-convert"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(NIMBRA_VERSION));
-
-    QString help;
-    auto parsed = ParseCommandLine(QCoreApplication::arguments(), &help);
+    auto parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
     if (auto* usage = std::get_if<UsageError>(&parsed)) {
         PrintError(usage->message);
         std::fprintf(stderr, "Try 'nimbra-convert --help' for more information.\n");
@@ -153,7 +168,7 @@ int main(int argc, char* argv[]) {
     auto& request = std::get<ConvertRequest>(parsed);
     switch (request.mode) {
     case Mode::Help:
-        std::printf("%s", help.toLocal8Bit().constData());
+        std::fputs(HelpText(), stdout);
         return kSuccess;
     case Mode::Version:
         std::printf("nimbra-convert %s\n", NIMBRA_VERSION);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PdfDocument.h"
+#include "ProducerName.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,7 @@
 namespace nimbra {
 
 // The producer entry of every document Nimbra writes.
-inline const QString kProducer = QStringLiteral("Corvane  Nimbra");
+inline const QString kProducer = QString::fromUtf8(kProducerName);
 
 // Everything a conversion builds a document from: the images, and the page, security and fast
 // web view options as numbers and narrow passwords.

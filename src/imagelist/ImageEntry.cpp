@@ -1,26 +1,11 @@
 #include "ImageEntry.h"
 
+#include "ImageInfoNames.h"
+
 namespace nimbra {
 
 QString ImageTypeName(uint32_t imageType) {
-    switch (imageType) {
-    case 0:
-        return QStringLiteral("PNG");
-    case 1:
-        return QStringLiteral("JPEG");
-    case 2:
-        return QStringLiteral("GITT");
-    case 3:
-        return QStringLiteral("TIFF");
-    case 4:
-        return QStringLiteral("BMP");
-    case 5:
-        return QStringLiteral("JPEG2K");
-    case 6:
-        return QStringLiteral("JBIG2");
-    default:
-        return QStringLiteral("Other type");
-    }
+    return QString::fromLatin1(ImageTypeNameText(imageType));
 }
 
 QString CellText(const ImageEntry& entry, int column) {

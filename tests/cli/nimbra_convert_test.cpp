@@ -202,5 +202,34 @@ TEST_F(NimbraConvertTest, InfoPrintsOneLinePerImage) {
                               "\t8\t24\tNone\tRGB\tOtherCCITTEncoding\n");
 }
 
+TEST_F(NimbraConvertTest, HelpAndVersionNeedNoInput) {
+    CommandRun run = Convert("--help");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.rfind("Usage: nimbra-convert [options] INPUT...\n", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("--permission-password-file <FILE>"), std::string::npos);
+    run = Convert("--version");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.rfind("nimbra-convert ", 0), 0u) << run.output;
+    run = Convert("--quiet");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.output.find("no INPUT given"), std::string::npos) << run.output;
+}
+
+// The converter loads neither Qt nor, when its libraries are linked from their archives, the
+// codec libraries, qpdf or gnutls: loading them took longer than converting a small folder.
+TEST_F(NimbraConvertTest, LoadsNoQtAndWhenStaticNoEngineLibraries) {
+    int exitCode = -1;
+    const std::string needed =
+        test::RunCommand("readelf -d " + ShellQuote(NIMBRA_CONVERT) + " | grep NEEDED", &exitCode);
+    ASSERT_EQ(exitCode, 0) << needed;
+    EXPECT_EQ(needed.find("libQt"), std::string::npos) << needed;
+    if (NIMBRA_STATIC_CLI) {
+        for (const char* library : {"gnutls", "qpdf", "tiff", "png", "jpeg", "openjp2", "jbig2dec",
+                                    "exif", "gif", "deflate", "nettle"}) {
+            EXPECT_EQ(needed.find(library), std::string::npos) << library << "\n" << needed;
+        }
+    }
+}
+
 } // namespace
 } // namespace nimbra
