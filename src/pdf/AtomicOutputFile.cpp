@@ -71,7 +71,14 @@ AtomicOutputFile::~AtomicOutputFile() {
 }
 
 void AtomicOutputFile::commit() {
-    if (std::fflush(stream_) != 0 || std::ferror(stream_) || ::fsync(::fileno(stream_)) != 0) {
+    // Only a file that replaces another is forced to disk before the rename: a crash right
+    // after renaming must not leave the user with neither the old file nor the new one. A new
+    // file costs nothing that a crash could destroy, and a forced write of a large document
+    // takes longer than converting it.
+    struct stat st {};
+    const bool replacesFile = ::stat(finalPath_.c_str(), &st) == 0;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_) ||
+        (replacesFile && ::fsync(::fileno(stream_)) != 0)) {
         Fail(PtlException::CannotWriteOutput, finalPath_,
              std::string("cannot write: ") + std::strerror(errno));
     }

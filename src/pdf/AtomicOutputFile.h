@@ -6,9 +6,10 @@
 namespace nimbra::pdf {
 
 // A new file that appears under its final name only when it is complete. Data goes to a hidden
-// temporary file in the same folder; commit() flushes it to disk and renames it over the final
-// name. Destroyed without commit(), it removes the temporary file: a failed or cancelled save
-// leaves no partial file and the file it would have replaced stays as it was.
+// temporary file in the same folder; commit() renames it over the final name, after forcing it
+// to disk when it replaces an existing file. Destroyed without commit(), it removes the temporary
+// file: a failed or cancelled save leaves no partial file and the file it would have replaced stays
+// as it was.
 class AtomicOutputFile {
 public:
     // Throws PtlException (CannotWriteOutput) when the folder cannot take a new file or the

@@ -88,6 +88,10 @@ QPDFObjectHandle PredictorParms(bool png, int colors, int bits, int columns) {
 
 QPDFObjectHandle NewImageStream(QPDF& pdf, uint32_t width, uint32_t height) {
     auto stream = QPDFObjectHandle::newStream(&pdf);
+    // The data is final as given: compressed here, or the file's own encoded data. Left to
+    // filter, the writer would try to, find it cannot decode the filter, and ask for the data a
+    // second time, reading every image twice.
+    stream.setFilterOnWrite(false);
     auto dict = stream.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
