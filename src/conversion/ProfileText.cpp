@@ -1,6 +1,7 @@
 #include "ProfileText.h"
 
 #include "CaseFold.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,46 +124,6 @@ std::pair<std::size_t, std::size_t> LineBounds(std::string_view bytes, std::size
                                                std::size_t limit) {
     const std::size_t lineFeed = FirstIndexIn(bytes, '\n', begin, limit);
     return lineFeed == kNone ? std::pair{limit, limit} : std::pair{lineFeed, lineFeed + 1};
-}
-
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the valid UTF-8 sequence starting at text[pos], or 0 when the byte there starts
-// none: a stray continuation byte, a sequence cut short, an overlong form, a surrogate, or a
-// code point beyond U+10FFFF. Qt's decoder draws the same line.
-std::size_t ValidSequenceLength(std::string_view text, std::size_t pos) {
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    const unsigned char lead = byteAt(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char secondMin = 0x80;
-    unsigned char secondMax = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        secondMin = lead == 0xE0 ? 0xA0 : 0x80; // overlong below
-        secondMax = lead == 0xED ? 0x9F : 0xBF; // surrogates above
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        secondMin = lead == 0xF0 ? 0x90 : 0x80; // overlong below
-        secondMax = lead == 0xF4 ? 0x8F : 0xBF; // beyond U+10FFFF above
-    } else {
-        return 0;
-    }
-    if (text.size() - pos < length || byteAt(1) < secondMin || byteAt(1) > secondMax) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!IsContinuation(byteAt(i))) {
-            return 0;
-        }
-    }
-    return length;
 }
 
 } // namespace
@@ -325,7 +286,8 @@ std::size_t Utf8LengthWithinUtf16Units(std::string_view utf8, std::size_t units)
     std::size_t pos = 0;
     std::size_t used = 0;
     while (pos < utf8.size()) {
-        const std::size_t length = ValidSequenceLength(utf8, pos);
+        char32_t ignored = 0;
+        const std::size_t length = DecodeUtf8At(utf8, pos, ignored);
         const std::size_t needed = length == 4 ? 2 : 1;
         if (used + needed > units) {
             break;
