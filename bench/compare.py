@@ -128,16 +128,37 @@ def run_case(case, bin_path, out_dir, runs):
     return [output for _, _, output in tools]
 
 
-def copy_time(files, out_dir, runs):
-    """Median wall time of one `cat` copying the files' bytes into one file, start-up included."""
-    target = os.path.join(out_dir, "copy.bin")
-    walls = []
-    for round_ in range(runs + 1):
-        sample = measure(["cat", *files], stdout_path=target)
-        if round_ > 0:
-            walls.append(sample.wall)
-    os.remove(target)
-    return statistics.median(walls)
+COPY_RUN_FACTOR = 3  # these runs take milliseconds: more of them steady the medians
+
+
+def copy_comparison(case, bin_path, out_dir, runs):
+    """Median wall times of one `cat` copying the folder's files' bytes into one file and of
+    nimbra-convert converting the folder, start-up included, measured alternately in one loop
+    (after a warm-up of each) so that both meet the same machine."""
+    copy_target = os.path.join(out_dir, "copy.bin")
+    pdf = os.path.join(out_dir, "copy-compare.pdf")
+    tools = [
+        ("copy", ["cat", *case.files], copy_target),
+        ("ours", [bin_path, *case.inputs_ours, "-o", pdf, "--quiet"], None),
+    ]
+    walls = {"copy": [], "ours": []}
+    for round_ in range(runs * COPY_RUN_FACTOR + 1):
+        order = tools if round_ % 2 == 0 else list(reversed(tools))
+        for name, argv, stdout_path in order:
+            for stale in (copy_target, pdf):
+                if os.path.exists(stale):
+                    os.remove(stale)
+            try:
+                sample = measure(argv, stdout_path=stdout_path)
+            except RunFailed as failure:
+                print(f"bench:   {argv[0]} failed: {failure}", file=sys.stderr)
+                return statistics.median(walls["copy"] or [0.0]), None
+            if round_ > 0:
+                walls[name].append(sample.wall)
+    for stale in (copy_target, pdf):
+        if os.path.exists(stale):
+            os.remove(stale)
+    return statistics.median(walls["copy"]), statistics.median(walls["ours"])
 
 
 def probe_time(bin_path, folder, out_dir, runs):
@@ -349,7 +370,7 @@ def main():
 
     print("bench: copying the pass-through folders' bytes …", file=sys.stderr, flush=True)
     by_name = {c.name: c for c in cases}
-    copies = {f: copy_time(by_name[f].files, args.out, args.runs) for f in PASS_THROUGH}
+    copies = {f: copy_comparison(by_name[f], args.bin, args.out, args.runs) for f in PASS_THROUGH}
 
     print(f"bench: probing {PROBE_IMAGES} images …", file=sys.stderr, flush=True)
     probe = probe_time(args.bin, os.path.join(args.corpus, "probe1000"), args.out, args.runs)
@@ -391,9 +412,8 @@ def main():
                peak is not None and peak <= PEAK_MEMORY_BYTES,
                "–" if peak is None else f"{peak / MB:.1f} MB")
     for name in PASS_THROUGH:
-        case = by_name[name]
-        ours = None if case.ours.error else case.ours.median("wall")
-        r = ratio(ours, copies[name])
+        copy, ours = copies[name]
+        r = ratio(ours, copy)
         target(f"{name} wall time ≤ {COPY_TIME_FACTOR:g}× copying its bytes",
                r is not None and r <= COPY_TIME_FACTOR, "–" if r is None else f"{r:.2f}×")
     probe_wall = None if probe.error else probe.median("wall")
@@ -420,16 +440,18 @@ def main():
         "",
         "## Pass-through formats against copying their bytes",
         "",
-        "Copying is one `cat` of the folder's files into one file, start-up included.",
+        f"Copying is one `cat` of the folder's files into one new file, converting is one "
+        f"nimbra-convert of the folder into one new PDF, both start-up included; "
+        f"{args.runs * COPY_RUN_FACTOR} runs of each after a warm-up, alternating in one loop.",
         "",
         "| folder | input MB | copy s | nimbra-convert s | ratio |",
         "|---|--:|--:|--:|--:|",
     ]
     for name in PASS_THROUGH:
         case = by_name[name]
-        ours = None if case.ours.error else case.ours.median("wall")
-        lines.append(f"| {name} | {case.input_bytes / MB:.1f} | {copies[name]:.3f} "
-                     f"| {fmt(ours, 3)} | {fmt(ratio(ours, copies[name]))} |")
+        copy, ours = copies[name]
+        lines.append(f"| {name} | {case.input_bytes / MB:.1f} | {copy:.3f} "
+                     f"| {fmt(ours, 3)} | {fmt(ratio(ours, copy))} |")
     lines += [
         "",
         "## Probe",

@@ -89,6 +89,8 @@ TEST_F(NimbraConvertTest, UsageErrorsNameTheOption) {
         {image + out + " --no-such-option", "no-such-option"},
         {image + out + " --open-password-file - --permission-password-file -",
          "--permission-password-file"},
+        {image + out + " --settings " + ShellQuote(dir.path().string()), "--settings"},
+        {image + out + " --settings " + ShellQuote(dir.file("none.ini")), "--settings"},
     };
     for (const auto& c : cases) {
         const CommandRun run = Convert(c.arguments);
