@@ -11,11 +11,14 @@ namespace nimbra {
 namespace {
 
 TEST(FolderScanTest, NaturalOrderComparesDigitRunsAsNumbersAndIgnoresCase) {
-    QStringList names = {"page10.png", "Page2.png", "page1.png", "page02b.png", "a.png",
-                         "B.png",      "page2.png", "x9",        "x010"};
+    QStringList names = {"page10.png", "Page2.png",   "page1.png",  "page02b.png",
+                         "a.png",      "B.png",       "page2.png",  "x9",
+                         "x010",       "\u00C4b.png", "\u00E4a.png"};
     std::sort(names.begin(), names.end(), NaturalLess);
-    EXPECT_EQ(names, (QStringList{"a.png", "B.png", "page1.png", "Page2.png", "page2.png",
-                                  "page02b.png", "page10.png", "x9", "x010"}));
+    // Ä and ä fold alike, so the letters after them decide.
+    EXPECT_EQ(names,
+              (QStringList{"a.png", "B.png", "page1.png", "Page2.png", "page2.png", "page02b.png",
+                           "page10.png", "x9", "x010", "\u00E4a.png", "\u00C4b.png"}));
 }
 
 TEST(FolderScanTest, SkipsFoldersHiddenReadOnlyAndSpecialFiles) {
