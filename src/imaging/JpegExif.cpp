@@ -1,6 +1,8 @@
 #include "JpegExif.h"
 
+#include <iterator>
 #include <libexif/exif-data.h>
+#include <vector>
 
 namespace nimbra::imaging::jpeg {
 
@@ -68,6 +70,14 @@ ExifFacts ReadExifFacts(const uint8_t* bytes, size_t size) {
         facts.yDpi = Resolution(data, EXIF_TAG_Y_RESOLUTION, order) * scale;
     }
     return facts;
+}
+
+ExifFacts ReadExifFactsFromTiffData(const uint8_t* data, size_t size) {
+    // libexif finds EXIF data by the header an APP1 marker gives it.
+    static constexpr uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+    std::vector<uint8_t> block(std::begin(kExifHeader), std::end(kExifHeader));
+    block.insert(block.end(), data, data + size);
+    return ReadExifFacts(block.data(), block.size());
 }
 
 } // namespace nimbra::imaging::jpeg

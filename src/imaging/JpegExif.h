@@ -16,4 +16,7 @@ struct ExifFacts {
 // missing entries leave the defaults.
 ExifFacts ReadExifFacts(const uint8_t* data, size_t size);
 
+// The same for EXIF data that starts directly with its TIFF header, as a PNG eXIf chunk holds it.
+ExifFacts ReadExifFactsFromTiffData(const uint8_t* data, size_t size);
+
 } // namespace nimbra::imaging::jpeg

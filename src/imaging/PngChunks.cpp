@@ -1,5 +1,6 @@
 #include "PngChunks.h"
 
+#include "JpegExif.h"
 #include "Probe.h"
 #include "PtlException.h"
 
@@ -190,6 +191,11 @@ PngStructure ReadPngStructure(ImageFile& file, bool collectImageData) {
                         png.compressedIcc.assign(nameEnd + 2, iccp.end());
                     }
                 }
+            } else if (type == ChunkType("eXIf") && !inImageData && length <= kMaxKeptChunk) {
+                // Only before the image data, where viewers honour it too.
+                const std::vector<uint8_t> exif = ReadChunkData(file, dataOffset, length);
+                png.orientation =
+                    jpeg::ReadExifFactsFromTiffData(exif.data(), exif.size()).orientation;
             } else if (type == ChunkType("IHDR")) {
                 ThrowCorrupt(file, "a second IHDR");
             }

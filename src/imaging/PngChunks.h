@@ -26,6 +26,7 @@ struct PngStructure {
     uint32_t pixelsPerUnitX = 0;
     uint32_t pixelsPerUnitY = 0;
     bool unitIsMetre = false;
+    int orientation = 1; // from an eXIf chunk before the image data, 1 to 8
     // (offset, length) of the data of every IDAT chunk; only filled when asked for.
     std::vector<std::pair<uint64_t, uint64_t>> imageData;
 };

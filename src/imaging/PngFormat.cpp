@@ -131,6 +131,7 @@ ImageInfo ProbePng(ImageFile& file) {
     info.colorSpace = ProbedColorSpace(png);
     info.hasAlpha = png.colorType == GrayAlpha || png.colorType == RgbAlpha || png.hasTransparency;
     info.hasIccProfile = png.hasIccProfile;
+    info.orientation = png.orientation;
     return info;
 }
 
@@ -161,6 +162,7 @@ std::optional<EncodedImage> PassThroughPng(ImageFile& file, const ImageInfo& inf
         image.model = png.colorType == Rgb ? ColorModel::Rgb : ColorModel::Gray;
     }
     image.iccProfile = InflateIccProfile(png.compressedIcc, png.colorType == Gray ? 1 : 3);
+    image.orientation = png.orientation;
     image.path = file.path();
     image.fileRanges = png.imageData;
     return image;

@@ -1,4 +1,5 @@
 #include "Formats.h"
+#include "JpegExif.h"
 #include "Limits.h"
 #include "PngChunks.h"
 #include "PngIcc.h"
@@ -175,6 +176,11 @@ private:
             } else {
                 key_ = *key;
             }
+        }
+        png_uint_32 exifSize = 0;
+        png_bytep exif = nullptr;
+        if (png_get_eXIf_1(png, info, &exifSize, &exif) != 0 && exif != nullptr) {
+            layout_.orientation = jpeg::ReadExifFactsFromTiffData(exif, exifSize).orientation;
         }
         png_charp name = nullptr;
         int compression = 0;

@@ -203,6 +203,35 @@ TEST(Embedding, JpegKeepsOrientationAndProfile) {
     EXPECT_EQ(opened.info.orientation, 3);
 }
 
+// An eXIf chunk's orientation, for data passed through and for pixels decoded alike; eXIf data
+// that is no EXIF leaves the image upright and readable.
+TEST(Embedding, PngKeepsItsExifOrientation) {
+    const struct {
+        PngSpec spec;
+        bool passedThrough;
+        int orientation;
+    } cases[] = {
+        {{.exifOrientation = 6}, true, 6},
+        {{.color = PngColor::Rgba, .exifOrientation = 8}, false, 8},
+        {{.color = PngColor::Palette, .exifOrientation = 3}, true, 3},
+        {{.exifOrientation = 9}, true, 1},
+        {{.exif = {'n', 'o', 't', ' ', 'e', 'x', 'i', 'f'}}, true, 1},
+        {{.color = PngColor::Rgba, .exif = {'M', 'M', 0, 42}}, false, 1},
+        {{.color = PngColor::Rgba, .exif = {'n', 'o', 't', ' ', 'e', 'x', 'i', 'f'}}, false, 1},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.file("turned.png");
+        WritePng(path, c.spec);
+        const imaging::OpenedImage opened = imaging::OpenImageForEmbedding(path);
+        EXPECT_EQ(opened.info.orientation, c.orientation);
+        ASSERT_EQ(opened.encoded.has_value(), c.passedThrough);
+        const int orientation =
+            c.passedThrough ? opened.encoded->orientation : opened.pixels->layout().orientation;
+        EXPECT_EQ(orientation, c.orientation) << c.spec.exifOrientation;
+    }
+}
+
 TEST(Embedding, PngProfileIsPassedOn) {
     TempDir dir;
     const std::string fits = dir.file("fits.png");

@@ -114,6 +114,16 @@ SourceImage WritePng(const std::string& path, const PngSpec& spec) {
     if (spec.pixelsPerMetreX != 0 || spec.pixelsPerMetreY != 0) {
         png_set_pHYs(png, info, spec.pixelsPerMetreX, spec.pixelsPerMetreY, PNG_RESOLUTION_METER);
     }
+    std::vector<uint8_t> exif = spec.exif;
+    if (exif.empty() && spec.exifOrientation != 0) {
+        // Big-endian TIFF header, one IFD with one SHORT entry: Orientation.
+        const auto value = static_cast<uint8_t>(spec.exifOrientation);
+        exif = {'M', 'M', 0, 42, 0, 0, 0,     8, 0, 1, 0x01, 0x12, 0,
+                3,   0,   0, 0,  1, 0, value, 0, 0, 0, 0,    0,    0};
+    }
+    if (!exif.empty()) {
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
+    }
     png_write_info(png, info);
     png_write_image(png, rowPointers.data());
     png_write_end(png, info);

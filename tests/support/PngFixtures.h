@@ -24,6 +24,8 @@ struct PngSpec {
     std::vector<uint8_t> iccProfile = {}; // an iCCP chunk when not empty
     uint32_t pixelsPerMetreX = 0;         // a pHYs chunk in pixels per metre when not zero
     uint32_t pixelsPerMetreY = 0;
+    int exifOrientation = 0;        // an eXIf chunk with this orientation when not zero
+    std::vector<uint8_t> exif = {}; // an eXIf chunk with exactly these bytes when not empty
 };
 
 // Writes a PNG with libpng's encoder and returns the pixels it holds. Throws on failure.
