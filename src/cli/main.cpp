@@ -128,6 +128,8 @@ bool ReadPasswords(const ConvertRequest& request, pdf::SecurityOptions& security
 }
 
 int Convert(ConvertRequest request) {
+    // Only a conversion allocates enough for the tuning to pay for itself.
+    pdf::KeepFreedMemoryForReuse();
     std::vector<std::string> problems;
     std::vector<std::string> images = CollectImageFiles(request.inputs, &problems);
     for (const std::string& problem : problems) {
@@ -158,7 +160,6 @@ int Convert(ConvertRequest request) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    pdf::KeepFreedMemoryForReuse();
     auto parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
     if (auto* usage = std::get_if<UsageError>(&parsed)) {
         PrintError(usage->message);
