@@ -31,8 +31,7 @@ std::optional<std::string> EncodeName(QStringView name) {
 
 } // namespace
 
-ProfileDocument::ProfileDocument(QByteArray content)
-    : text_(content.toStdString()), bytes_(std::move(content)) {}
+ProfileDocument::ProfileDocument(const QByteArray& content) : text_(content.toStdString()) {}
 
 std::optional<QString> ProfileDocument::value(QStringView section, QStringView key) const {
     const std::optional<std::string> sectionName = EncodeName(section);
@@ -62,15 +61,14 @@ bool ProfileDocument::setValue(QStringView section, QStringView key, QStringView
     if (!sectionName || !keyName || !text_.setValue(*sectionName, *keyName, Encode(value))) {
         return false;
     }
-    bytes_ = QByteArray::fromStdString(text_.content());
     return true;
 }
 
 ProfileFileContent ReadProfileFile(const QString& path) {
-    const ProfileTextFile file = ReadProfileTextFile(QFile::encodeName(path).toStdString());
+    ProfileTextFile file = ReadProfileTextFile(QFile::encodeName(path).toStdString());
     ProfileFileContent result;
     result.status = file.status;
-    result.document = ProfileDocument(QByteArray::fromStdString(file.text.content()));
+    result.document = ProfileDocument(std::move(file.text));
     return result;
 }
 
@@ -94,7 +92,7 @@ bool WriteProfileStrings(const QString& path, const std::vector<ProfileEntry>& e
     if (!out.open(QIODevice::WriteOnly)) {
         return false;
     }
-    const QByteArray& bytes = file.document.content();
+    const QByteArray bytes = file.document.content();
     if (out.write(bytes) != bytes.size()) {
         out.cancelWriting();
         return false;

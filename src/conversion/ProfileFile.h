@@ -19,7 +19,8 @@ namespace nimbra {
 class ProfileDocument {
 public:
     ProfileDocument() = default;
-    explicit ProfileDocument(QByteArray content);
+    explicit ProfileDocument(const QByteArray& content);
+    explicit ProfileDocument(ProfileText text) : text_(std::move(text)) {}
 
     // The value of `key` in `section`, or nothing when the section or key is missing.
     std::optional<QString> value(QStringView section, QStringView key) const;
@@ -35,11 +36,10 @@ public:
     // name with a lone surrogate.
     bool setValue(QStringView section, QStringView key, QStringView value);
 
-    const QByteArray& content() const { return bytes_; }
+    QByteArray content() const { return QByteArray::fromStdString(text_.content()); }
 
 private:
     ProfileText text_;
-    QByteArray bytes_; // text_'s content, for content()
 };
 
 // The outcome of reading a profile file from disk.
