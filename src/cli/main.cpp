@@ -7,6 +7,7 @@
 #include "FolderListing.h"
 #include "InfoLine.h"
 #include "InputFiles.h"
+#include "NimbraVersion.h"
 #include "PasswordFile.h"
 #include "PdfDocument.h"
 #include "ProducerName.h"
@@ -172,7 +173,7 @@ int main(int argc, char* argv[]) {
         std::fputs(HelpText(), stdout);
         return kSuccess;
     case Mode::Version:
-        std::printf("nimbra-convert %s\n", NIMBRA_VERSION);
+        std::printf("nimbra-convert %s\n", kNimbraVersion);
         return kSuccess;
     case Mode::Info:
         return PrintInfo(request);

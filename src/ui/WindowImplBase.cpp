@@ -2,6 +2,7 @@
 
 #include "ControlUI.h"
 #include "DialogBuilder.h"
+#include "ProgramFolders.h"
 #include "SkinResources.h"
 
 #include <QCloseEvent>
@@ -34,7 +35,7 @@ WindowImplBase::WindowImplBase() = default;
 WindowImplBase::~WindowImplBase() = default;
 
 QString WindowImplBase::SkinFolder() const {
-    return CPaintManagerUI::GetInstancePath() + QStringLiteral("skin/");
+    return ProgramDataFolder(QStringLiteral("skin")) + u'/';
 }
 
 void WindowImplBase::SetOwner(CWindowWnd* owner) {

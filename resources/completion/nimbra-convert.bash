@@ -1,0 +1,45 @@
+# bash completion for nimbra-convert                              -*- shell-script -*-
+
+_nimbra_convert() {
+    local cur prev words cword
+    _init_completion -n = || return
+
+    case "$prev" in
+        -o | --output)
+            _filedir pdf
+            return
+            ;;
+        --page-size)
+            COMPREPLY=($(compgen -W 'a4 b5' -- "$cur"))
+            return
+            ;;
+        --rotate)
+            COMPREPLY=($(compgen -W '0 90 180 270' -- "$cur"))
+            return
+            ;;
+        --open-password-file | --permission-password-file)
+            _filedir
+            return
+            ;;
+        --settings)
+            _filedir ini
+            return
+            ;;
+        --margins | --scale | --opacity)
+            return
+            ;;
+        -h | --help | -v | --version)
+            return
+            ;;
+    esac
+
+    if [[ "$cur" == -* ]]; then
+        COMPREPLY=($(compgen -W '-o --output --page-size --margins --scale --opacity --rotate
+            --fast-web-view --open-password-file --permission-password-file --settings --force
+            --info --quiet -h --help -v --version' -- "$cur"))
+        return
+    fi
+    # Inputs: images are recognised by their content, not their names, so any file or folder.
+    _filedir
+} &&
+    complete -F _nimbra_convert nimbra-convert
