@@ -3,9 +3,11 @@
 #include "PaintManagerUI.h"
 #include "SkinValues.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QtMath>
 
 namespace nimbra::ui {
 namespace {
@@ -35,6 +37,48 @@ const SkinImage* StateImage(const ButtonImages& images, const QAbstractButton& b
     return images.normal.get();
 }
 
+// Where a skinned button draws its icon and its text.
+struct IconTextPlacement {
+    QRectF icon;
+    QRect text;
+};
+
+constexpr int kIconTextGap = 6;
+
+// The icon keeps its natural size (16 for an SVG without one), shrunk to fit `area`.
+QSizeF IconSize(const SkinImage& icon, const QRect& area) {
+    const QSize natural = icon.NaturalSize();
+    const QSizeF size = natural.isEmpty() ? QSizeF(16, 16) : QSizeF(natural);
+    const double fit = qMin(1.0, qMin(area.width() / size.width(), area.height() / size.height()));
+    return size * qMax(0.0, fit);
+}
+
+// An icon alone is centred in the button; with a text it stands left of the text, and the two
+// together follow the text's horizontal alignment.
+IconTextPlacement PlaceIconAndText(const QRect& area, const QSizeF& iconSize, int textWidth,
+                                   Qt::Alignment hAlign) {
+    IconTextPlacement place;
+    if (textWidth <= 0) {
+        place.icon = QRectF(QPointF(area.left() + (area.width() - iconSize.width()) / 2.0,
+                                    area.top() + (area.height() - iconSize.height()) / 2.0),
+                            iconSize);
+        return place;
+    }
+    const double total = iconSize.width() + kIconTextGap + textWidth;
+    double left = area.left();
+    if (hAlign & Qt::AlignHCenter) {
+        left += (area.width() - total) / 2.0;
+    } else if (hAlign & Qt::AlignRight) {
+        left += area.width() - total;
+    }
+    left = qMax(left, static_cast<double>(area.left()));
+    place.icon =
+        QRectF(QPointF(left, area.top() + (area.height() - iconSize.height()) / 2.0), iconSize);
+    const int textLeft = qCeil(place.icon.right()) + kIconTextGap;
+    place.text = QRect(textLeft, area.top(), qMax(0, area.right() + 1 - textLeft), area.height());
+    return place;
+}
+
 // Draws a skinned button: background, state image, icon, then the text.
 void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
     QPainter painter(&button);
@@ -43,20 +87,70 @@ void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
     if (const SkinImage* image = StateImage(control.Images(), button)) {
         image->Paint(painter, QRectF(button.rect()));
     }
-    QRect textArea = button.rect();
-    if (control.Images().icon) {
-        const int side = qMin(button.height() - 4, 24);
-        const QRect iconRect(look.textPadding.left() + 2, (button.height() - side) / 2, side, side);
-        control.Images().icon->Paint(painter, QRectF(iconRect));
-        textArea.setLeft(iconRect.right() + 4);
+    const QColor fallback = button.palette().color(QPalette::ButtonText);
+    const SkinImage* icon = control.Images().icon.get();
+    if (icon == nullptr) {
+        PaintText(painter, button.rect(), look, button.text(), button.isEnabled(), fallback);
+        return;
     }
-    PaintText(painter, textArea, look, button.text(), button.isEnabled(),
-              button.palette().color(QPalette::ButtonText));
+    const QRect area = button.rect().marginsRemoved(look.textPadding);
+    const int textWidth =
+        button.text().isEmpty() ? 0 : button.fontMetrics().horizontalAdvance(button.text());
+    const IconTextPlacement place =
+        PlaceIconAndText(area, IconSize(*icon, area), textWidth, look.hAlign);
+    painter.save();
+    if (!button.isEnabled()) {
+        painter.setOpacity(0.5);
+    }
+    icon->Paint(painter, place.icon);
+    painter.restore();
+    if (textWidth > 0) {
+        SkinLook textLook = look;
+        textLook.hAlign = Qt::AlignLeft;
+        textLook.textPadding = QMargins();
+        PaintText(painter, place.text, textLook, button.text(), button.isEnabled(), fallback);
+    }
 }
+
+// Gives a skin image to Qt's icon machinery, so that a button with the platform's look shows it;
+// pixmaps are rendered at the size asked for, which is in device pixels on scaled screens.
+class SkinIconEngine : public QIconEngine {
+public:
+    explicit SkinIconEngine(std::shared_ptr<SkinImage> image) : image_(std::move(image)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        painter->save();
+        if (mode == QIcon::Disabled) {
+            painter->setOpacity(painter->opacity() * 0.5);
+        }
+        image_->Paint(*painter, QRectF(rect));
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        painter.end();
+        return QPixmap::fromImage(std::move(image));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+    QIconEngine* clone() const override { return new SkinIconEngine(image_); }
+
+private:
+    std::shared_ptr<SkinImage> image_;
+};
 
 class ButtonWidget : public QPushButton {
 public:
-    explicit ButtonWidget(CButtonUI* control) : control_(control) { setAutoDefault(false); }
+    explicit ButtonWidget(CButtonUI* control) : control_(control) {
+        setAutoDefault(false);
+        // Hover images need a repaint when the mouse comes and goes.
+        setAttribute(Qt::WA_Hover);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -136,6 +230,7 @@ QString CButtonUI::GetText() const {
 void CButtonUI::SetText(const QString& text) {
     if (Button() != nullptr) {
         Button()->setText(text);
+        UpdateAccessibleName();
         UpdateGeometryHint();
     }
 }
@@ -174,8 +269,38 @@ bool CButtonUI::SetAttribute(const QString& name, const QString& value) {
         return CControlUI::SetAttribute(name, value);
     }
     *slot = SkinImage::Load(value);
+    if (slot == &images_.icon) {
+        ShowIcon();
+    }
     NeedUpdate();
     return true;
+}
+
+void CButtonUI::ShowIcon() {
+    if (Button() == nullptr) {
+        return;
+    }
+    if (images_.icon == nullptr) {
+        Button()->setIcon(QIcon());
+        return;
+    }
+    // Qt draws this icon only for the platform look; skinned painting draws the image itself.
+    Button()->setIcon(QIcon(new SkinIconEngine(images_.icon)));
+    const QSize natural = images_.icon->NaturalSize();
+    Button()->setIconSize(natural.isEmpty() ? QSize(16, 16) : natural);
+    UpdateGeometryHint();
+}
+
+void CButtonUI::UpdateAccessibleName() {
+    if (Button() != nullptr) {
+        // A button without text is named by its tooltip; one with text by the text itself.
+        const QString toolTip = GetToolTip();
+        if (Button()->text().isEmpty()) {
+            Button()->setAccessibleName(toolTip);
+        } else if (Button()->accessibleName() == toolTip) {
+            Button()->setAccessibleName(QString());
+        }
+    }
 }
 
 COptionUI::COptionUI() : CButtonUI(new OptionWidget(this)) {

@@ -22,7 +22,9 @@ struct ButtonImages {
 };
 
 // A push button; raises "click" when pressed and released over it, or activated with the
-// keyboard. Without images or colours it has the platform's look.
+// keyboard. Without images or colours it has the platform's look. An `icon` is drawn centred
+// when the button has no text, otherwise left of the text; SVG icons stay sharp at any scale.
+// A button without text is named by its tooltip for screen readers.
 class CButtonUI : public CControlUI {
 public:
     CButtonUI();
@@ -38,6 +40,9 @@ protected:
     void ApplyLook() override;
 
 private:
+    void ShowIcon();
+    void UpdateAccessibleName();
+
     ButtonImages images_;
 };
 

@@ -105,7 +105,12 @@ QString CControlUI::GetToolTip() const {
 
 void CControlUI::SetToolTip(const QString& text) {
     if (widget_ != nullptr) {
+        const bool namedByToolTip = widget_->accessibleName() == widget_->toolTip();
         widget_->setToolTip(text);
+        // Screen readers name a control by its text; one without text is named by its tooltip.
+        if (GetText().isEmpty() && (namedByToolTip || widget_->accessibleName().isEmpty())) {
+            widget_->setAccessibleName(text);
+        }
     }
 }
 
