@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageFile.h"
 #include "PixelReader.h"
 
 #include <cstdint>
@@ -42,10 +43,12 @@ struct EncodedImage {
     // Jbig2: the global segments shared by the page, empty when there are none.
     std::vector<uint8_t> jbig2Globals;
 
-    // The data: `bytes` when not empty, else the ranges (offset, length) of `path`.
+    // The data: `bytes` when not empty, else the ranges (offset, length) of `path`, valid only
+    // while the file still has the stamp `source` it had when the ranges were found.
     std::vector<uint8_t> bytes;
     std::string path;
     std::vector<std::pair<uint64_t, uint64_t>> fileRanges;
+    FileStamp source;
 
     uint64_t dataSize() const;
 };

@@ -44,6 +44,13 @@ ImageFile::ImageFile(const std::string& path) : path_(path) {
         ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     }
     size_ = static_cast<uint64_t>(st.st_size);
+    stamp_ = {static_cast<uint64_t>(st.st_dev),
+              static_cast<uint64_t>(st.st_ino),
+              size_,
+              st.st_mtim.tv_sec,
+              st.st_mtim.tv_nsec,
+              st.st_ctim.tv_sec,
+              st.st_ctim.tv_nsec};
 }
 
 ImageFile::~ImageFile() {

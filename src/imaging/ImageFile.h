@@ -8,6 +8,20 @@
 
 namespace nimbra::imaging {
 
+// What tells one state of a file from another: a file replaced, cut short, grown or rewritten
+// since its stamp was taken has another stamp.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
 // A read-only handle on an image file. Opening never blocks and never reads from anything but a
 // regular file: a folder, FIFO or device is refused before a byte is read. Every failure is a
 // PtlException (CannotOpenImage) whose message names the file and the reason.
@@ -20,6 +34,8 @@ public:
 
     const std::string& path() const { return path_; }
     uint64_t size() const { return size_; }
+    // The file's state when it was opened.
+    const FileStamp& stamp() const { return stamp_; }
 
     // Reads up to `count` bytes at `offset`; returns how many were read (fewer at the end).
     // Small reads come from a window of the file read ahead, so that walking a header a few
@@ -45,6 +61,7 @@ private:
     int fd_ = -1;
     FILE* stream_ = nullptr;
     uint64_t size_ = 0;
+    FileStamp stamp_;
 };
 
 // "<path>: <reason>", the form of every image error message.

@@ -59,6 +59,7 @@ OpenedImage OpenImageForEmbedding(const std::string& path) {
             ThrowImageError(PtlException::OutOfMemory, path, "out of memory");
         }
         if (opened.encoded) {
+            opened.encoded->source = file.stamp();
             return opened;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -12,17 +13,22 @@ namespace nimbra::pdf {
 
 namespace {
 
+// Workers take the images in list order. A failure is kept only when no image before it has
+// failed, and workers go on with the images before the first failure (one of them may fail
+// too) but skip those after it: the error reported is always that of the first bad image in
+// the list, however the work was spread over the cores.
 class PreparationRun {
 public:
     PreparationRun(const std::vector<std::string>& paths, SpoolBudget& budget,
-                   const std::atomic<bool>* cancel)
-        : paths_(paths), budget_(budget), cancel_(cancel), images_(paths.size()) {}
+                   const std::atomic<bool>* cancel, size_t workers)
+        : paths_(paths), budget_(budget), cancel_(cancel), images_(paths.size()),
+          running_(workers) {}
 
     void work() {
         for (;;) {
             const size_t index = next_++;
-            if (index >= paths_.size() || stopped()) {
-                return;
+            if (index >= paths_.size() || !worthPreparing(index)) {
+                break;
             }
             try {
                 auto image =
@@ -32,28 +38,29 @@ public:
                 ++done_;
             } catch (...) {
                 std::lock_guard lock(mutex_);
-                if (!failure_) {
+                if (index < failedIndex_) {
+                    failedIndex_ = index;
                     failure_ = std::current_exception();
                 }
             }
             changed_.notify_all();
         }
+        std::lock_guard lock(mutex_);
+        --running_;
+        changed_.notify_all();
     }
 
-    // Waits for the workers, reporting progress, then rethrows the first failure.
+    // Waits for the workers, reporting progress, then rethrows the failure of the first bad
+    // image, or Cancelled.
     std::vector<std::shared_ptr<const PreparedImage>> finish(std::vector<std::thread>& workers,
                                                              const SaveProgress& progress) {
         const int total = static_cast<int>(paths_.size()) * 2;
         {
             std::unique_lock lock(mutex_);
             size_t reported = 0;
-            while (done_ < paths_.size() && !failure_) {
+            while (running_ > 0) {
                 changed_.wait_for(lock, std::chrono::milliseconds(100));
-                if (cancelRequested() && !failure_) {
-                    failure_ =
-                        std::make_exception_ptr(PtlException(PtlException::Cancelled, "cancelled"));
-                }
-                if (progress && done_ != reported) {
+                if (progress && done_ != reported && !failure_) {
                     reported = done_;
                     lock.unlock();
                     progress(static_cast<int>(reported), total);
@@ -67,6 +74,9 @@ public:
         if (failure_) {
             std::rethrow_exception(failure_);
         }
+        if (cancelRequested()) {
+            throw PtlException(PtlException::Cancelled, "cancelled");
+        }
         if (progress) {
             progress(static_cast<int>(paths_.size()), total);
         }
@@ -75,9 +85,9 @@ public:
 
 private:
     bool cancelRequested() const { return cancel_ != nullptr && cancel_->load(); }
-    bool stopped() {
+    bool worthPreparing(size_t index) {
         std::lock_guard lock(mutex_);
-        return failure_ != nullptr || cancelRequested();
+        return index < failedIndex_ && !cancelRequested();
     }
 
     const std::vector<std::string>& paths_;
@@ -87,7 +97,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::shared_ptr<const PreparedImage>> images_;
+    size_t running_;
     size_t done_ = 0;
+    size_t failedIndex_ = SIZE_MAX;
     std::exception_ptr failure_;
 };
 
@@ -96,9 +108,9 @@ private:
 std::vector<std::shared_ptr<const PreparedImage>>
 PrepareImages(const std::vector<std::string>& paths, SpoolBudget& budget,
               const SaveProgress& progress, const std::atomic<bool>* cancel) {
-    PreparationRun run(paths, budget, cancel);
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t count = std::min(cores, paths.size());
+    PreparationRun run(paths, budget, cancel, count);
     std::vector<std::thread> workers;
     workers.reserve(count);
     for (size_t i = 0; i < count; ++i) {

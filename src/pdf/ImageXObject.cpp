@@ -104,19 +104,33 @@ void WriteTo(Pipeline* pipeline, const uint8_t* data, size_t size) {
     pipeline->write(const_cast<unsigned char*>(data), size);
 }
 
+// Runs `provide`, recording a PtlException in `failures` before it passes on to the writer.
+template <typename Provide>
+void ProvideRecordingFailure(StreamDataFailure* failures, Provide provide) {
+    try {
+        provide();
+    } catch (const PtlException&) {
+        failures->record(std::current_exception());
+        throw;
+    }
+}
+
 // The stream's data comes from a spool of the prepared image, kept alive by the stream.
 void AttachSpool(QPDFObjectHandle& stream, std::shared_ptr<const PreparedImage> owner,
-                 const Spool* spool, QPDFObjectHandle filter, QPDFObjectHandle parms) {
+                 const Spool* spool, QPDFObjectHandle filter, QPDFObjectHandle parms,
+                 StreamDataFailure& failures) {
     stream.replaceStreamData(
-        [owner = std::move(owner), spool](Pipeline* pipeline) {
-            spool->replay([pipeline](const uint8_t* d, size_t n) { WriteTo(pipeline, d, n); });
+        [owner = std::move(owner), spool, failures = &failures](Pipeline* pipeline) {
+            ProvideRecordingFailure(failures, [&] {
+                spool->replay([pipeline](const uint8_t* d, size_t n) { WriteTo(pipeline, d, n); });
+            });
             pipeline->finish();
         },
         filter, parms);
 }
 
 QPDFObjectHandle DecodedImage(QPDF& pdf, const std::shared_ptr<const PreparedImage>& image,
-                              IccProfileCache& cache) {
+                              IccProfileCache& cache, StreamDataFailure& failures) {
     const imaging::PixelLayout& layout = image->layout;
     const FlateStream& color = *image->pixels.color;
     auto stream = NewImageStream(pdf, layout.width, layout.height);
@@ -126,7 +140,8 @@ QPDFObjectHandle DecodedImage(QPDF& pdf, const std::shared_ptr<const PreparedIma
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(layout.bitsPerComponent));
     AttachSpool(
         stream, image, &color.data, QPDFObjectHandle::newName("/FlateDecode"),
-        PredictorParms(color.pngPredictor, color.colors, color.bitsPerComponent, color.columns));
+        PredictorParms(color.pngPredictor, color.colors, color.bitsPerComponent, color.columns),
+        failures);
     if (image->pixels.alpha) {
         const FlateStream& alpha = *image->pixels.alpha;
         auto mask = NewImageStream(pdf, layout.width, layout.height);
@@ -134,7 +149,8 @@ QPDFObjectHandle DecodedImage(QPDF& pdf, const std::shared_ptr<const PreparedIma
         maskDict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
         maskDict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(layout.alphaBits));
         AttachSpool(mask, image, &alpha.data, QPDFObjectHandle::newName("/FlateDecode"),
-                    PredictorParms(alpha.pngPredictor, 1, alpha.bitsPerComponent, alpha.columns));
+                    PredictorParms(alpha.pngPredictor, 1, alpha.bitsPerComponent, alpha.columns),
+                    failures);
         dict.replaceKey("/SMask", mask);
     }
     return stream;
@@ -167,7 +183,7 @@ QPDFObjectHandle Jbig2Parms(QPDF& pdf, const imaging::EncodedImage& e) {
 }
 
 QPDFObjectHandle PassedThroughImage(QPDF& pdf, const std::shared_ptr<const PreparedImage>& image,
-                                    IccProfileCache& cache) {
+                                    IccProfileCache& cache, StreamDataFailure& failures) {
     const imaging::EncodedImage& e = *image->encoded;
     auto stream = NewImageStream(pdf, e.width, e.height);
     auto dict = stream.getDict();
@@ -204,9 +220,11 @@ QPDFObjectHandle PassedThroughImage(QPDF& pdf, const std::shared_ptr<const Prepa
         dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
     }
     stream.replaceStreamData(
-        [image](Pipeline* pipeline) {
-            ReplayEncodedData(*image,
-                              [pipeline](const uint8_t* d, size_t n) { WriteTo(pipeline, d, n); });
+        [image, failures = &failures](Pipeline* pipeline) {
+            ProvideRecordingFailure(failures, [&] {
+                ReplayEncodedData(
+                    *image, [pipeline](const uint8_t* d, size_t n) { WriteTo(pipeline, d, n); });
+            });
             pipeline->finish();
         },
         filter, parms);
@@ -253,9 +271,9 @@ QPDFObjectHandle IccProfileCache::streamFor(QPDF& pdf, const std::vector<uint8_t
 }
 
 QPDFObjectHandle MakeImageXObject(QPDF& pdf, const std::shared_ptr<const PreparedImage>& image,
-                                  IccProfileCache& iccProfiles) {
-    return image->encoded ? PassedThroughImage(pdf, image, iccProfiles)
-                          : DecodedImage(pdf, image, iccProfiles);
+                                  IccProfileCache& iccProfiles, StreamDataFailure& failures) {
+    return image->encoded ? PassedThroughImage(pdf, image, iccProfiles, failures)
+                          : DecodedImage(pdf, image, iccProfiles, failures);
 }
 
 } // namespace nimbra::pdf

@@ -108,6 +108,7 @@ void WriteDocument(const std::vector<std::shared_ptr<const PreparedImage>>& imag
                    const DocumentOptions& options, const std::string& outputPath,
                    const std::string& producer, const SaveProgress& progress,
                    const std::atomic<bool>* cancel) {
+    StreamDataFailure imageFailure; // outlives the streams that record into it
     QPDF pdf;
     pdf.emptyPDF();
     pdf.setSuppressWarnings(true);
@@ -117,7 +118,7 @@ void WriteDocument(const std::vector<std::shared_ptr<const PreparedImage>>& imag
                                          ? pdf.makeIndirectObject(OpacityState(options.page))
                                          : QPDFObjectHandle::newNull();
     for (const auto& image : images) {
-        auto xobject = MakeImageXObject(pdf, image, iccProfiles);
+        auto xobject = MakeImageXObject(pdf, image, iccProfiles, imageFailure);
         pages.addPage(QPDFPageObjectHelper(MakePage(pdf, options.page, *image, xobject, opacity)),
                       false);
     }
@@ -135,7 +136,12 @@ void WriteDocument(const std::vector<std::shared_ptr<const PreparedImage>>& imag
     const int total = static_cast<int>(images.size()) * 2;
     writer.registerProgressReporter(
         std::make_shared<WriteProgress>(progress, cancel, static_cast<int>(images.size()), total));
-    writer.write();
+    try {
+        writer.write();
+    } catch (...) {
+        imageFailure.rethrowIfAny();
+        throw;
+    }
     output.commit();
 }
 

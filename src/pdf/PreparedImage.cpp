@@ -45,6 +45,12 @@ void ReplayEncodedData(const PreparedImage& image,
     }
     const imaging::EncodedImage& encoded = *image.encoded;
     imaging::ImageFile file(encoded.path.empty() ? image.path : encoded.path);
+    // The ranges describe the file as it was prepared; in a file that changed since, they would
+    // embed whatever bytes are there now.
+    if (!(file.stamp() == encoded.source)) {
+        throw PtlException(PtlException::CannotOpenImage,
+                           imaging::DescribeImageError(file.path(), "changed while converting"));
+    }
     std::vector<uint8_t> chunk(1 << 16);
     for (const auto& [offset, length] : encoded.fileRanges) {
         uint64_t done = 0;
