@@ -126,7 +126,7 @@ void WriteDocument(const std::vector<std::shared_ptr<const PreparedImage>>& imag
 
     AtomicOutputFile output(outputPath);
     QPDFWriter writer(pdf);
-    writer.setOutputFile(output.temporaryPath().c_str(), output.stream(), false);
+    writer.setOutputFile(outputPath.c_str(), output.stream(), false);
     writer.setDecodeLevel(qpdf_dl_none);
     writer.setCompressStreams(true);
     writer.setObjectStreamMode(qpdf_o_generate);
