@@ -1,0 +1,191 @@
+#include "ConversionJob.h"
+
+#include "LocalizedString.h"
+#include "PdfAssembly.h"
+#include "PtlException.h"
+#include "WideToAnsi.h"
+
+#include <QFileInfo>
+#include <array>
+#include <new>
+
+namespace nimbra {
+namespace {
+
+// Each part of the overwrite question is looked up into a buffer of this many code units,
+// the last of which stays zero.
+constexpr unsigned kQuestionBufferUnits = 260;
+
+QString LookUpPart(unsigned id) {
+    std::array<char16_t, kQuestionBufferUnits> buffer{};
+    LoadLocalizedString(buffer.data(), kQuestionBufferUnits - 1, id);
+    return QString::fromUtf16(buffer.data());
+}
+
+// What the job found out before it builds the document.
+struct CheckedOutput {
+    QString folder;   // ends in '/'
+    QString fileName; // ends in ".pdf"
+};
+
+class Conversion {
+public:
+    Conversion(ConversionHost& host, JobProgress* progress, const std::atomic<bool>* cancel)
+        : host_(host), progress_(progress), cancel_(cancel) {}
+
+    ConversionEnding Run() {
+        SetStringLanguage(host_.UiLanguage());
+        host_.SetConversionRunning(true);
+        const ConversionEnding ending = RunGuarded();
+        host_.SetConversionRunning(false);
+        return ending;
+    }
+
+private:
+    ConversionEnding RunGuarded() {
+        try {
+            return CheckAndConvert();
+        } catch (const PtlException& error) {
+            if (error.getErrorCode() == PtlException::Cancelled) {
+                host_.ReleaseControls();
+                return ConversionEnding::Cancelled;
+            }
+            return EndWithError(error.getErrorCode());
+        } catch (const std::bad_alloc&) {
+            return EndWithError(PtlException::OutOfMemory);
+        } catch (const std::exception&) {
+            return EndWithError(0);
+        }
+    }
+
+    ConversionEnding CheckAndConvert() {
+        const int imageCount = host_.ImageCount();
+        if (imageCount == 0) {
+            return FailCheck(kMsgNoImages);
+        }
+        const ConversionSettings used = host_.SettingsSnapshot();
+        const pdf::DocumentOptions options = DocumentOptionsFrom(used);
+
+        QString folder = host_.OutputFolderText();
+        if (folder.isEmpty()) {
+            return FailCheck(kMsgEmptyPath);
+        }
+        if (!folder.endsWith(u'/')) {
+            folder += u'/';
+        }
+        if (!QFileInfo::exists(folder)) {
+            host_.ShowMessage(kMsgInvalidPath);
+            host_.ClearOutputFolder();
+            host_.ReleaseControls();
+            return ConversionEnding::FailedCheck;
+        }
+        const QString typedName = host_.OutputNameText();
+        if (typedName.isEmpty()) {
+            return FailCheck(kMsgEmptyFileName);
+        }
+        const QString fileName = OutputFileName(typedName);
+        if (QFileInfo::exists(folder + fileName) &&
+            !host_.ConfirmOverwrite(OverwriteQuestion(fileName), LookUpPart(kMsgNoticeCaption))) {
+            host_.ResetSettings();
+            host_.ReleaseControls();
+            return ConversionEnding::CancelledOverwrite;
+        }
+        return BuildAndSave(imageCount, used, options, {folder, fileName});
+    }
+
+    ConversionEnding BuildAndSave(int imageCount, const ConversionSettings& used,
+                                  const pdf::DocumentOptions& options,
+                                  const CheckedOutput& output) {
+        AssemblyInputs inputs;
+        inputs.imagePaths = host_.ImagePaths(imageCount);
+        inputs.options = options;
+        const std::unique_ptr<pdf::PdfDocument> document = AssemblePdf(inputs);
+        pdf::SaveProgress report;
+        if (progress_ != nullptr) {
+            report = [this](int done, int total) { progress_->Set(done, total); };
+        }
+        if (!SaveDocument(document.get(), output.folder, output.fileName, kProducer, report,
+                          cancel_)) {
+            host_.ResetSettings();
+            host_.ReleaseControls();
+            host_.ShowMessage(kMsgFailed);
+            return ConversionEnding::FailedSave;
+        }
+        host_.ShowMessage(kMsgSuccess);
+        host_.ReleaseControls();
+        host_.SaveSettings(used, output.fileName, output.folder);
+        host_.ResetSettings();
+        return ConversionEnding::Success;
+    }
+
+    ConversionEnding FailCheck(unsigned messageId) {
+        host_.ShowMessage(messageId);
+        host_.ReleaseControls();
+        return ConversionEnding::FailedCheck;
+    }
+
+    ConversionEnding EndWithError(int code) {
+        host_.ShowMessage(MessageForErrorCode(code));
+        host_.ReleaseControls();
+        return ConversionEnding::Error;
+    }
+
+    ConversionHost& host_;
+    JobProgress* progress_;
+    const std::atomic<bool>* cancel_;
+};
+
+} // namespace
+
+unsigned MessageForErrorCode(int code) {
+    switch (code) {
+    case PtlException::CannotWriteOutput:
+        return 168;
+    case PtlException::CannotCloseOutput:
+        return 169;
+    case PtlException::CannotOpenImage:
+        return 170;
+    case PtlException::BadParameter:
+        return 171;
+    case PtlException::OutOfMemory:
+        return 172;
+    default:
+        return 173;
+    }
+}
+
+QString OutputFileName(const QString& name) {
+    return name.endsWith(QLatin1String(".pdf"), Qt::CaseSensitive) ? name
+                                                                   : name + QLatin1String(".pdf");
+}
+
+QString OverwriteQuestion(const QString& fileName) {
+    return LookUpPart(kMsgOverwriteBefore) + fileName + LookUpPart(kMsgOverwriteAfter);
+}
+
+ConversionEnding RunConversion(ConversionHost& host, JobProgress* progress,
+                               const std::atomic<bool>* cancel) {
+    return Conversion(host, progress, cancel).Run();
+}
+
+pdf::DocumentOptions DocumentOptionsFrom(const ConversionSettings& settings) {
+    pdf::DocumentOptions options;
+    pdf::PageOptions& page = options.page;
+    page.pageWidth = ToSettingFloat(settings.pageWidth);
+    page.pageHeight = ToSettingFloat(settings.pageHeight);
+    page.scalePercent = ToSettingFloat(settings.imageScale);
+    page.opacityPercent = ToSettingFloat(settings.imageOpacity);
+    page.marginLeft = ToSettingFloat(settings.marginLeft);
+    page.marginTop = ToSettingFloat(settings.marginTop);
+    page.marginRight = ToSettingFloat(settings.marginRight);
+    page.marginBottom = ToSettingFloat(settings.marginBottom);
+    page.rotation = ToSettingInt(settings.rotation);
+    options.security.encryptUser = settings.encryptUser;
+    options.security.userPassword = WideToAnsi(settings.userPassword);
+    options.security.encryptOwner = settings.encryptOwner;
+    options.security.ownerPassword = WideToAnsi(settings.ownerPassword);
+    options.linearize = settings.linearize;
+    return options;
+}
+
+} // namespace nimbra

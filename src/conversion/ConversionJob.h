@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ConversionSettings.h"
+#include "DocumentOptions.h"
+#include "JobProgress.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+namespace nimbra {
+
+// Message ids of a conversion (string table ids, shown with caption 161).
+inline constexpr unsigned kMsgNoImages = 111;
+inline constexpr unsigned kMsgNoticeCaption = 161;
+inline constexpr unsigned kMsgEmptyPath = 160;
+inline constexpr unsigned kMsgInvalidPath = 162;
+inline constexpr unsigned kMsgEmptyFileName = 163;
+inline constexpr unsigned kMsgOverwriteBefore = 164;
+inline constexpr unsigned kMsgOverwriteAfter = 165;
+inline constexpr unsigned kMsgFailed = 166;
+inline constexpr unsigned kMsgSuccess = 167;
+
+// The message of a PtlException code: 1003 gives 168, 1004 169, 1005 170, 1006 171, 5000 172,
+// any other code 173.
+unsigned MessageForErrorCode(int code);
+
+// The output file name as a conversion uses it: ".pdf" is appended unless the name already
+// ends in exactly ".pdf" (letter case counts), so a name shorter than four characters always
+// gets it.
+QString OutputFileName(const QString& name);
+
+// The text of the overwrite question for `fileName` (strings 164, the name, 165), in the string
+// language of the calling thread.
+QString OverwriteQuestion(const QString& fileName);
+
+// The document options of a conversion from the texts of `settings` (numbers by ToSettingFloat
+// and ToSettingInt, passwords as UTF-8).
+pdf::DocumentOptions DocumentOptionsFrom(const ConversionSettings& settings);
+
+// What a conversion needs from the window that started it. Every call comes from the job's own
+// thread; the window answers on its UI thread. Message boxes block until the user closes them.
+class ConversionHost {
+public:
+    virtual ~ConversionHost() = default;
+    virtual int UiLanguage() = 0;
+    virtual void SetConversionRunning(bool running) = 0;
+    virtual int ImageCount() = 0;
+    // The full paths of the first `count` images, in list order.
+    virtual QStringList ImagePaths(int count) = 0;
+    virtual ConversionSettings SettingsSnapshot() = 0;
+    virtual QString OutputFolderText() = 0;
+    virtual void ClearOutputFolder() = 0;
+    virtual QString OutputNameText() = 0;
+    virtual void ShowMessage(unsigned messageId) = 0;
+    // Asks whether to replace the existing output; true for OK, false for Cancel or a closed box.
+    virtual bool ConfirmOverwrite(const QString& text, const QString& caption) = 0;
+    // The job gives the window's controls back (the window turns them on once no other job
+    // holds them).
+    virtual void ReleaseControls() = 0;
+    virtual void ResetSettings() = 0;
+    virtual void SaveSettings(const ConversionSettings& used, const QString& fileName,
+                              const QString& folder) = 0;
+};
+
+// How a conversion ended.
+enum class ConversionEnding {
+    FailedCheck,        // a check failed: its message; settings untouched
+    CancelledOverwrite, // the user kept the existing file: settings reset, no message
+    FailedSave,         // settings reset, message 166
+    Success,            // message 167, then the settings saved and reset
+    Error,              // the message of the error code; settings untouched
+    Cancelled,          // the user stopped it: nothing written, no message, settings untouched
+};
+
+// Turns the host's image list into one PDF: the checks in their order (images, folder, folder
+// exists, file name, overwrite), the document built and saved (the file appears only when
+// complete; an existing file survives any failure), then the ending's steps in their order.
+// `progress` counts the images prepared and written; `cancel` stops the conversion.
+ConversionEnding RunConversion(ConversionHost& host, JobProgress* progress = nullptr,
+                               const std::atomic<bool>* cancel = nullptr);
+
+} // namespace nimbra
