@@ -1,5 +1,5 @@
 # Entry points named in the README.
-.PHONY: deps run test release dev clean format
+.PHONY: deps run test release dev package clean format
 
 deps:
 	scripts/install-deps
@@ -18,6 +18,26 @@ run: release
 
 test: dev
 	ctest --preset dev
+
+# The Debian package build/package/nimbra_<version>_<arch>.deb: a Release build of its own with
+# Debian's hardening flags (no debug information: the package is stripped anyway), the engine's
+# libraries linked as shared libraries so that their security updates reach the programs, then
+# CPack and lintian.
+PACKAGE_DIR := build/package
+BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CFLAGS_MAINT_STRIP=-g \
+	DEB_CXXFLAGS_MAINT_STRIP=-g dpkg-buildflags --get
+
+package:
+	scripts/install-deps --package
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_INSTALL_PREFIX=/usr -DNIMBRA_BUILD_TESTS=OFF -DNIMBRA_STATIC_CLI=OFF \
+		-DCMAKE_C_FLAGS="$$($(BUILDFLAGS) CFLAGS) $$($(BUILDFLAGS) CPPFLAGS)" \
+		-DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CXXFLAGS) $$($(BUILDFLAGS) CPPFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
+	cmake --build $(PACKAGE_DIR) -j 2
+	rm -f $(PACKAGE_DIR)/nimbra_*.deb
+	cd $(PACKAGE_DIR) && cpack -G DEB
+	lintian --info $(PACKAGE_DIR)/nimbra_*.deb
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
