@@ -1,6 +1,7 @@
 #include "ProfileFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -27,6 +28,17 @@ std::optional<std::string> EncodeName(QStringView name) {
         return std::nullopt;
     }
     return Encode(name);
+}
+
+// A file that may not be written, or that has no write permission at all (read-only as the user
+// sees it, also when the system would let this user write anyway), is left as it is.
+bool WriteProtected(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return false;
+    }
+    const auto writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !(info.permissions() & writable) || !info.isWritable();
 }
 
 } // namespace
@@ -80,7 +92,7 @@ QString ReadProfileString(const QString& path, QStringView section, QStringView 
 
 bool WriteProfileStrings(const QString& path, const std::vector<ProfileEntry>& entries) {
     ProfileFileContent file = ReadProfileFile(path);
-    if (file.status == ProfileFileContent::Status::Unusable) {
+    if (file.status == ProfileFileContent::Status::Unusable || WriteProtected(path)) {
         return false;
     }
     for (const ProfileEntry& entry : entries) {

@@ -67,7 +67,8 @@ struct ProfileEntry {
 // Writes `entries` in their order into the file at `path`, as setValue does, creating the file
 // when it is missing. The new file is written next to the old one and renamed over it, so a
 // crash leaves either the old or the new file, never half of one. Returns false, leaving the
-// file as it was, when the file is unusable, an entry cannot be held, or writing fails.
+// file as it was, when the file is unusable or write-protected (no write permission at all, or
+// none for this process), an entry cannot be held, or writing fails.
 bool WriteProfileStrings(const QString& path, const std::vector<ProfileEntry>& entries);
 
 // WritePrivateProfileString for one value; see WriteProfileStrings.

@@ -266,6 +266,13 @@ TEST_F(ConversionSettingsTest, FailedSaveReportsFalseAndKeepsTheOldFile) {
     EXPECT_FALSE(SaveConversionSettings(locations.settingsFile, Customised(),
                                         "a.pdf\n[OutPath]\nFilePath=/etc/", "/x/"));
     EXPECT_EQ(ReadAll(locations.settingsFile), "[OutName]\nFileName=old.pdf\n");
+
+    // A write-protected settings file stays as it is, whoever runs the program.
+    QFile::setPermissions(locations.settingsFile, QFile::ReadOwner | QFile::ReadGroup);
+    EXPECT_FALSE(SaveConversionSettings(locations.settingsFile, Customised(), "a.pdf", "/x/"));
+    EXPECT_EQ(ReadAll(locations.settingsFile), "[OutName]\nFileName=old.pdf\n");
+    EXPECT_FALSE(QFile::permissions(locations.settingsFile) &
+                 (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
 // The platform's own places: the current directory and the XDG user folders.

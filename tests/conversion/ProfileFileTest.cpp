@@ -3,6 +3,7 @@
 #include "TempDir.h"
 
 #include <QFile>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -206,6 +207,17 @@ TEST(ProfileFileTest, FailedWritesReportFalseAndKeepTheFile) {
     EXPECT_FALSE(WriteProfileStrings(QString::fromStdString(file),
                                      {{"A", "k", "2"}, {"B", "k", "line\nbreak"}}));
     EXPECT_EQ(ReadAll(file), "[A]\nk=1\n");
+
+    // A file without any write permission is write-protected, also for root.
+    for (const auto mode :
+         {std::filesystem::perms::owner_read, std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::others_read}) {
+        std::filesystem::permissions(file, mode);
+        EXPECT_FALSE(WriteProfileString(QString::fromStdString(file), "A", "k", "3"));
+        EXPECT_EQ(ReadAll(file), "[A]\nk=1\n");
+        EXPECT_EQ(std::filesystem::status(file).permissions(), mode);
+    }
 }
 
 TEST(ProfileFileTest, OnlyRegularFilesOfModestSizeAreUsed) {
