@@ -3,8 +3,9 @@
 // may be stored bottom-up and can skip around).
 //
 // Decisions about damaged or ambiguous files:
-// - The palette is padded with black to 2^bits entries, so an index beyond the stored palette
-//   shows black, as Windows shows it.
+// - The palette is padded with black to 2^bits entries, so an index beyond the stated palette
+//   shows black, as Windows shows it. Entries stated but not in the file (a missing or cut
+//   palette) are a grey ramp, as other readers show them.
 // - 32-bit pixels without bit fields carry no alpha (the fourth byte is unused, as Windows
 //   treats it). With an alpha mask, alpha counts only when it varies: alpha that is 0 for every
 //   pixel (writers that fill the mask but not the channel) or fully opaque everywhere is

@@ -215,25 +215,32 @@ private:
         }
         const uint32_t capacity = 1u << header_.bitsPerPixel;
         const uint32_t entryBytes = headerSize_ == kCoreHeaderBytes ? 3 : 4;
-        uint64_t wanted = colourCount_ == 0 || colourCount_ > capacity ? capacity : colourCount_;
+        const uint64_t stated =
+            colourCount_ == 0 || colourCount_ > capacity ? capacity : colourCount_;
         // The palette ends where the pixel data begins; a count that reaches beyond is cut.
+        uint64_t held = 0;
         if (header_.dataOffset > paletteStart_) {
-            wanted = std::min<uint64_t>(wanted, (header_.dataOffset - paletteStart_) / entryBytes);
-        } else {
-            wanted = 0;
+            held = std::min<uint64_t>(stated, (header_.dataOffset - paletteStart_) / entryBytes);
         }
-        if (wanted == 0) {
-            fail("the palette is missing");
-        }
-        std::vector<uint8_t> entries(wanted * entryBytes);
+        std::vector<uint8_t> entries(held * entryBytes);
         file_.readExactly(paletteStart_, entries.data(), entries.size());
-        header_.fileColours = static_cast<uint32_t>(wanted);
+        header_.fileColours = static_cast<uint32_t>(held);
+        // Entries that the header promises but the file lacks (all of them when the palette is
+        // missing) are those of a grey ramp, as other readers show such files; entries beyond
+        // the stated count stay black, as Windows shows them.
         header_.palette.assign(size_t{capacity} * 3, 0);
-        for (uint64_t i = 0; i < wanted; ++i) {
-            const uint8_t* bgr = &entries[i * entryBytes];
-            header_.palette[i * 3] = bgr[2];
-            header_.palette[i * 3 + 1] = bgr[1];
-            header_.palette[i * 3 + 2] = bgr[0];
+        for (uint64_t i = 0; i < stated; ++i) {
+            uint8_t* rgb = &header_.palette[i * 3];
+            if (i < held) {
+                const uint8_t* bgr = &entries[i * entryBytes];
+                rgb[0] = bgr[2];
+                rgb[1] = bgr[1];
+                rgb[2] = bgr[0];
+            } else {
+                const auto grey =
+                    static_cast<uint8_t>((i * 255 + (capacity - 1) / 2) / (capacity - 1));
+                rgb[0] = rgb[1] = rgb[2] = grey;
+            }
         }
     }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace nimbra::imaging::formats {
 
@@ -34,5 +35,11 @@ NIMBRA_DECLARE_FORMAT(Jpeg2000)
 NIMBRA_DECLARE_FORMAT(Jbig2)
 
 #undef NIMBRA_DECLARE_FORMAT
+
+// A GIF frame with no colour table of its own and none for the screen is shown with a default
+// table, as decoders do: black and white for the smallest LZW code size, else a grey ramp of
+// 2^codeSize entries (at most 256). The table's bits, and its entries as RGB triples.
+int DefaultGifTableBits(int codeSize);
+std::vector<uint8_t> DefaultGifTable(int codeSize);
 
 } // namespace nimbra::imaging::formats

@@ -2,6 +2,7 @@
 #include "Probe.h"
 #include "PtlException.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace nimbra::imaging::formats {
@@ -99,6 +100,7 @@ ImageInfo ProbeGif(ImageFile& file) {
 
     FirstFrame first;
     uint32_t frames = 0;
+    bool firstFrameCut = false;
     bool pendingTransparency = false;
     // Frames are counted to the trailer; a file cut after its first frame still describes it.
     try {
@@ -126,20 +128,23 @@ ImageInfo ProbeGif(ImageFile& file) {
                 frame.width = reader.little16();
                 frame.height = reader.little16();
                 const uint8_t frameFlags = reader.byte();
-                frame.tableBits = (frameFlags & 0x80) != 0 ? (frameFlags & 0x07) + 1 : globalBits;
-                if ((frameFlags & 0x80) != 0) {
+                const bool localTable = (frameFlags & 0x80) != 0;
+                if (localTable) {
                     reader.skip(size_t{3} << ((frameFlags & 0x07) + 1));
-                } else if (!globalTable && frames == 0) {
-                    ThrowImageError(PtlException::CorruptImage, file.path(),
-                                    "damaged GIF: no colour table");
                 }
+                const int codeSize = reader.byte(); // the LZW code size
+                frame.tableBits = localTable    ? (frameFlags & 0x07) + 1
+                                  : globalTable ? globalBits
+                                                : DefaultGifTableBits(codeSize);
                 if (frames == 0) {
                     frame.transparent = pendingTransparency;
                     first = frame;
                 }
                 ++frames;
-                reader.byte(); // the LZW code size
+                // A frame whose data is cut short shows the rows decoded, the rest transparent.
+                firstFrameCut = frames == 1;
                 reader.skipSubBlocks();
+                firstFrameCut = false;
             } else {
                 ThrowImageError(PtlException::CorruptImage, file.path(),
                                 "damaged GIF: unknown block");
@@ -165,9 +170,23 @@ ImageInfo ProbeGif(ImageFile& file) {
     info.colorSpace = ColorSpace::Indexed;
     const bool coversScreen = first.left == 0 && first.top == 0 && first.width >= info.columns &&
                               first.height >= info.rows;
-    info.hasAlpha = first.transparent || !coversScreen;
+    info.hasAlpha = first.transparent || !coversScreen || firstFrameCut;
     info.pageCount = frames;
     return info;
+}
+
+int DefaultGifTableBits(int codeSize) {
+    return codeSize <= 2 ? 1 : std::min(codeSize, 8);
+}
+
+std::vector<uint8_t> DefaultGifTable(int codeSize) {
+    const int entries = 1 << DefaultGifTableBits(codeSize);
+    std::vector<uint8_t> table;
+    for (int i = 0; i < entries; ++i) {
+        const auto grey = static_cast<uint8_t>((i * 255 + (entries - 1) / 2) / (entries - 1));
+        table.insert(table.end(), {grey, grey, grey});
+    }
+    return table;
 }
 
 std::optional<EncodedImage> PassThroughGif(ImageFile&, const ImageInfo&) {

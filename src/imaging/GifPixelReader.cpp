@@ -59,6 +59,9 @@ public:
             return; // outside the frame: transparent
         }
         const uint8_t* source = frameRow(y - frameTop_);
+        if (source == nullptr) {
+            return; // beyond where the frame's data ends: transparent
+        }
         const uint32_t visible =
             std::min(frameWidth_, layout_.width - std::min(frameLeft_, layout_.width));
         for (uint32_t x = 0; x < visible; ++x) {
@@ -127,10 +130,6 @@ private:
         GifFileType* gif = gif_.get();
         const GifImageDesc& frame = gif->Image;
         const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-        if (map == nullptr || map->Colors == nullptr || map->ColorCount <= 0) {
-            ThrowImageError(PtlException::CorruptImage, file_.path(),
-                            "damaged GIF: no colour table");
-        }
         const uint32_t screenWidth = gif->SWidth != 0
                                          ? static_cast<uint32_t>(gif->SWidth)
                                          : static_cast<uint32_t>(frame.Left + frame.Width);
@@ -148,10 +147,15 @@ private:
         layout_.paletteModel = ColorModel::Rgb;
         // Every index a byte can hold names an entry: stray indices beyond the table show black.
         layout_.palette.assign(size_t{3} * kPaletteEntries, 0);
-        for (int i = 0; i < std::min(map->ColorCount, kPaletteEntries); ++i) {
-            layout_.palette[3 * size_t(i)] = map->Colors[i].Red;
-            layout_.palette[3 * size_t(i) + 1] = map->Colors[i].Green;
-            layout_.palette[3 * size_t(i) + 2] = map->Colors[i].Blue;
+        if (map != nullptr && map->Colors != nullptr && map->ColorCount > 0) {
+            for (int i = 0; i < std::min(map->ColorCount, kPaletteEntries); ++i) {
+                layout_.palette[3 * size_t(i)] = map->Colors[i].Red;
+                layout_.palette[3 * size_t(i) + 1] = map->Colors[i].Green;
+                layout_.palette[3 * size_t(i) + 2] = map->Colors[i].Blue;
+            }
+        } else {
+            const std::vector<uint8_t> table = DefaultGifTable(codeSize());
+            std::copy(table.begin(), table.end(), layout_.palette.begin());
         }
 
         frameLeft_ = static_cast<uint32_t>(frame.Left);
@@ -161,7 +165,9 @@ private:
         transparentIndex_ = transparentIndex;
         const bool coversScreen = frameLeft_ == 0 && frameTop_ == 0 && frameWidth_ >= screenWidth &&
                                   frameHeight_ >= screenHeight;
-        if (transparentIndex != NO_TRANSPARENT_COLOR || !coversScreen) {
+        // Rows beyond where a cut-short frame's data ends show transparent.
+        dataComplete_ = SubBlocksComplete(input_.offset);
+        if (transparentIndex != NO_TRANSPARENT_COLOR || !coversScreen || !dataComplete_) {
             layout_.alphaBits = 8;
         }
         if (frame.Interlace) {
@@ -174,11 +180,15 @@ private:
                                 "damaged GIF: the file is too short for its frame");
             }
             framePixels_.resize(size_t{frameWidth_} * frameHeight_);
+            rowDecoded_.assign(frameHeight_, false);
             static constexpr uint32_t kPassStart[] = {0, 4, 2, 1};
             static constexpr uint32_t kPassStep[] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass) {
                 for (uint32_t y = kPassStart[pass]; y < frameHeight_; y += kPassStep[pass]) {
-                    readFrameLine(framePixels_.data() + size_t{y} * frameWidth_);
+                    if (!readFrameLine(framePixels_.data() + size_t{y} * frameWidth_)) {
+                        return;
+                    }
+                    rowDecoded_[y] = true;
                 }
             }
         } else {
@@ -186,26 +196,60 @@ private:
         }
     }
 
-    void readFrameLine(uint8_t* line) {
-        if (DGifGetLine(gif_.get(), line, static_cast<int>(frameWidth_)) == GIF_ERROR) {
-            fail(gif_->Error);
+    // The LZW code size of the frame: the byte giflib read last when it took the frame's
+    // descriptor (and colour table), just before the frame's data.
+    int codeSize() const {
+        uint8_t size = 0;
+        file_.readExactly(input_.offset - 1, &size, 1);
+        return size;
+    }
+
+    // Whether the data sub-blocks from `offset` on end with their empty block inside the file.
+    bool SubBlocksComplete(uint64_t offset) const {
+        for (;;) {
+            uint8_t size = 0;
+            if (file_.readAt(offset, &size, 1) != 1) {
+                return false;
+            }
+            if (size == 0) {
+                return true;
+            }
+            offset += 1 + uint64_t{size};
         }
     }
 
+    // Decodes the next line of the frame. Where the data ends early, false when the layout can
+    // show the rest transparent; otherwise that is an error.
+    bool readFrameLine(uint8_t* line) {
+        if (dataEnded_) {
+            return false;
+        }
+        if (DGifGetLine(gif_.get(), line, static_cast<int>(frameWidth_)) == GIF_ERROR) {
+            if (layout_.alphaBits == 0) {
+                fail(gif_->Error);
+            }
+            dataEnded_ = true;
+            return false;
+        }
+        return true;
+    }
+
     // Frame row `y`: decoded now for a frame stored top to bottom (rows are asked for in order),
-    // taken from the whole frame for an interlaced one.
+    // taken from the whole frame for an interlaced one; null where the data ended before it.
     const uint8_t* frameRow(uint32_t y) {
         if (gif_->Image.Interlace) {
-            return framePixels_.data() + size_t{y} * frameWidth_;
+            return rowDecoded_[y] ? framePixels_.data() + size_t{y} * frameWidth_ : nullptr;
         }
-        readFrameLine(framePixels_.data());
-        return framePixels_.data();
+        return readFrameLine(framePixels_.data()) ? framePixels_.data() : nullptr;
     }
 
     ImageFile file_;
     GifInput input_;
     std::unique_ptr<GifFileType, GifCloser> gif_;
     std::vector<uint8_t> framePixels_;
+    std::vector<bool> rowDecoded_; // interlaced frames
+    bool dataComplete_ = true;
+    bool dataEnded_ = false;
     uint32_t frameLeft_ = 0;
     uint32_t frameTop_ = 0;
     uint32_t frameWidth_ = 0;

@@ -142,10 +142,13 @@ JpegHeader ReadJpegHeader(ImageFile& file, bool assembleIcc) {
             marker = byte;
         }
         ++offset;
+        if (marker == 0x00) {
+            continue; // a stuffed 0xFF 0x00 pair among stray bytes: libjpeg skips it too
+        }
         if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
             continue; // markers without a length
         }
-        if (marker == 0x00 || marker == kSoi || marker == kEoi) {
+        if (marker == kSoi || marker == kEoi) {
             ThrowCorrupt(file, "unexpected marker before the image data");
         }
         uint8_t lengthBytes[2];

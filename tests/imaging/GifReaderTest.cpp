@@ -76,21 +76,5 @@ TEST(Gif, ProbeAndReaderGiveTheFirstFrameOnItsScreen) {
     }
 }
 
-TEST(Gif, CutFrameDataIsAnError) {
-    TempDir dir;
-    const std::string path = dir.file("cut.gif");
-    WriteGif(path, {.width = 200, .height = 200, .colorBits = 8});
-    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-    // The header and the frame's start are there: the probe describes it.
-    EXPECT_EQ(imaging::ProbeImageFile(path).columns, 200u);
-    try {
-        auto reader = imaging::OpenPixelReader(path);
-        CollectRows(*reader);
-        ADD_FAILURE() << "no exception";
-    } catch (const PtlException& e) {
-        EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage);
-    }
-}
-
 } // namespace
 } // namespace nimbra::test
