@@ -3,6 +3,7 @@
 #include "InputEvents.h"
 #include "PaintManagerUI.h"
 #include "SkinValues.h"
+#include "UiThread.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -95,6 +96,7 @@ QString CControlUI::GetText() const {
 }
 
 void CControlUI::SetText(const QString& text) {
+    RequireUiThread("CControlUI::SetText");
     text_ = text;
     NeedUpdate();
 }
@@ -131,6 +133,7 @@ bool CControlUI::IsEnabled() const {
 }
 
 void CControlUI::SetEnabled(bool enabled) {
+    RequireUiThread("CControlUI::SetEnabled");
     enabled_ = enabled;
     if (widget_ != nullptr) {
         widget_->setEnabled(enabled);
@@ -138,6 +141,7 @@ void CControlUI::SetEnabled(bool enabled) {
 }
 
 void CControlUI::SetMouseEnabled(bool enabled) {
+    RequireUiThread("CControlUI::SetMouseEnabled");
     if (mouseEnabled_ == enabled) {
         return;
     }

@@ -3,6 +3,7 @@
 #include "Notification.h"
 #include "PaintManagerUI.h"
 #include "SkinValues.h"
+#include "UiThread.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -361,6 +362,7 @@ bool CListUI::AddAt(CControlUI* control, int index) {
         HeaderChanged();
         return true;
     }
+    RequireUiThread("CListUI::AddAt");
     auto* row = dynamic_cast<CListElementUI*>(control);
     if (row == nullptr || index < 0 || index > GetCount()) {
         return false;
@@ -380,11 +382,36 @@ bool CListUI::AddAt(CControlUI* control, int index) {
     return true;
 }
 
+void CListUI::AddRange(const std::vector<CControlUI*>& rows) {
+    RequireUiThread("CListUI::AddRange");
+    std::vector<std::unique_ptr<CListElementUI>> elements;
+    for (CControlUI* control : rows) {
+        if (auto* row = dynamic_cast<CListElementUI*>(control)) {
+            elements.emplace_back(row);
+        } else {
+            delete control;
+        }
+    }
+    if (elements.empty()) {
+        return;
+    }
+    const int first = GetCount();
+    model_->BeginInsert(first, first + static_cast<int>(elements.size()) - 1);
+    for (auto& row : elements) {
+        row->SetOwner(this);
+        row->SetManager(GetManager(), this);
+        rows_.push_back(std::move(row));
+    }
+    model_->EndInsert();
+    lastSelection_ = GetCurSel();
+}
+
 bool CListUI::Remove(CControlUI* control) {
     return RemoveAt(GetItemIndex(control));
 }
 
 bool CListUI::RemoveAt(int index) {
+    RequireUiThread("CListUI::RemoveAt");
     if (index < 0 || index >= GetCount()) {
         return false;
     }
@@ -397,6 +424,7 @@ bool CListUI::RemoveAt(int index) {
 }
 
 void CListUI::RemoveAll() {
+    RequireUiThread("CListUI::RemoveAll");
     model_->BeginReset();
     rows_.clear();
     model_->EndReset();
@@ -409,6 +437,7 @@ int CListUI::GetCurSel() const {
 }
 
 bool CListUI::SelectItem(int index, bool takeFocus) {
+    RequireUiThread("CListUI::SelectItem");
     QTreeView* view = View();
     if (index < 0) {
         view->selectionModel()->clearSelection();
@@ -550,9 +579,7 @@ bool CListUI::OnWidgetEvent(QWidget* watched, QEvent* event) {
         }
     } else if (watched == view && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && GetCurSel() >= 0 &&
-            GetManager() != nullptr) {
-            GetManager()->SendNotify(GetItemAt(GetCurSel()), QStringLiteral("itemactivate"));
+        if (key != Qt::Key_Tab && key != Qt::Key_Backtab) {
             return true;
         }
     }

@@ -134,9 +134,13 @@ private:
 //
 // Notifications: "itemclick" from the row pressed (before any selection change),
 // "itemselect" from the list when its selection changes (by the user or by `SelectItem`;
-// wParam the new row, lParam the old), "itemactivate" from the row double clicked or on which
-// Enter is pressed, "headerclick" from a header item, and "menu" on a right click when the
-// list's "menu" attribute is set.
+// wParam the new row, lParam the old), "itemactivate" from the row double clicked,
+// "headerclick" from a header item, and "menu" on a right click when the list's "menu"
+// attribute is set.
+//
+// The list acts on no key of its own (no type-ahead, no moves by arrows, Enter does nothing):
+// keys are its window's to interpret (see IMessageFilterUI); only Tab and Shift+Tab move the
+// focus on.
 class CListUI : public CControlUI, public IContainerUI, public IListOwnerUI {
 public:
     CListUI();
@@ -152,6 +156,9 @@ public:
     bool Remove(CControlUI* control) override;
     bool RemoveAt(int index) override;
     void RemoveAll() override;
+    // Appends `rows` at the end in one step, for thousands of rows at once; the list takes
+    // ownership (what is not a list element is deleted).
+    void AddRange(const std::vector<CControlUI*>& rows);
 
     // The selected row, -1 for none.
     int GetCurSel() const override;

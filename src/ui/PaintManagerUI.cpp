@@ -3,6 +3,7 @@
 #include "ControlUI.h"
 #include "SkinLayout.h"
 #include "SkinResources.h"
+#include "UiThread.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -165,6 +166,7 @@ void CPaintManagerUI::SendNotify(CControlUI* sender, const QString& type, quintp
 }
 
 void CPaintManagerUI::SendNotify(Notification& msg, bool async) {
+    RequireUiThread("CPaintManagerUI::SendNotify");
     msg.timestamp = QDateTime::currentMSecsSinceEpoch();
     msg.mousePoint = mousePos_;
     if (async) {
@@ -260,21 +262,31 @@ bool CPaintManagerUI::eventFilter(QObject* watched, QEvent* event) {
             return FilterKey(watched, static_cast<QKeyEvent*>(event));
         }
         break;
-    case QEvent::KeyRelease:
-        lastFilteredKey_ = nullptr;
-        break;
     default:
         break;
     }
     return false;
 }
 
-bool CPaintManagerUI::FilterKey(QObject*, QKeyEvent* key) {
-    // An unaccepted key travels up to the window; the filters see it once.
-    if (key == lastFilteredKey_) {
+bool CPaintManagerUI::IsPassedOnFromChild(const QObject* receiver, const QKeyEvent* key) const {
+    if (key != lastKey_ || key->timestamp() != lastKeyTimestamp_ || lastKeyReceiver_ == nullptr) {
         return false;
     }
-    lastFilteredKey_ = key;
+    for (const QObject* o = lastKeyReceiver_->parent(); o != nullptr; o = o->parent()) {
+        if (o == receiver) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPaintManagerUI::FilterKey(QObject* receiver, QKeyEvent* key) {
+    if (IsPassedOnFromChild(receiver, key)) {
+        return false;
+    }
+    lastKey_ = key;
+    lastKeyTimestamp_ = key->timestamp();
+    lastKeyReceiver_ = receiver;
     const std::vector<IMessageFilterUI*> filters = filters_;
     for (IMessageFilterUI* filter : filters) {
         bool handled = false;

@@ -68,6 +68,10 @@ public:
 
     // The first control named `name` (without regard to case), null when none.
     CControlUI* FindControl(const QString& name) const;
+    // The first control named `name` when it is a `T`; null when there is none or it is not.
+    template <class T> T* FindControl(const QString& name) const {
+        return dynamic_cast<T*>(FindControl(name));
+    }
     // The deepest visible control at `point` (client coordinates), null when none.
     CControlUI* FindControl(const QPoint& point) const;
     // The control that has the keyboard focus, null when none of this window's has it.
@@ -114,6 +118,7 @@ protected:
 private:
     bool IsInWindow(const QObject* object) const;
     bool FilterKey(QObject* receiver, QKeyEvent* key);
+    bool IsPassedOnFromChild(const QObject* receiver, const QKeyEvent* key) const;
     void DeliverQueued();
 
     QPointer<QWidget> window_;
@@ -122,7 +127,11 @@ private:
     std::vector<IMessageFilterUI*> filters_;
     std::deque<Notification> queued_;
     bool deliveryScheduled_ = false;
-    const QEvent* lastFilteredKey_ = nullptr;
+    // The key press the filters saw last and where: Qt hands an unaccepted key on to each
+    // parent of its receiver in turn, and the filters see a key on its first receiver only.
+    const QKeyEvent* lastKey_ = nullptr;
+    quint64 lastKeyTimestamp_ = 0;
+    QPointer<QObject> lastKeyReceiver_;
     QRect captionRect_;
     QMargins sizeBox_;
     QSize roundCorner_;

@@ -68,6 +68,7 @@ std::unique_ptr<SkinArchive> SkinArchive::OpenBuffer(const QByteArray& bytes) {
 }
 
 bool SkinArchive::Contains(const QString& name) const {
+    std::lock_guard lock(mutex_);
     return IsSafeEntryName(name) &&
            zip_name_locate(handle_->zip, name.toUtf8().constData(), 0) >= 0;
 }
@@ -77,6 +78,7 @@ std::optional<QByteArray> SkinArchive::Read(const QString& name) const {
         return std::nullopt;
     }
     const QByteArray utf8 = name.toUtf8();
+    std::lock_guard lock(mutex_);
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(handle_->zip, utf8.constData(), 0, &stat) != 0 ||

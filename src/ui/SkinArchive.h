@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace nimbra::ui {
@@ -13,6 +14,9 @@ namespace nimbra::ui {
 // ".." components are refused, so an entry name can never reach outside the archive. An entry
 // larger than kMaxEntrySize is refused rather than read, and so is an entry whose data does not
 // match its recorded size.
+//
+// Reads may come from any thread: the archive serialises them, as the zip library may not
+// share an open archive between threads.
 class SkinArchive {
 public:
     static constexpr qint64 kMaxEntrySize = 64 * 1024 * 1024;
@@ -36,6 +40,7 @@ private:
     struct Handle;
     explicit SkinArchive(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> handle_;
+    mutable std::mutex mutex_;
 };
 
 // True when `name` is a relative path of plain components separated by '/'.

@@ -37,7 +37,8 @@ bool TakesPart(const ChildGeometry& g) {
     return g.widget != nullptr && !g.widget->isHidden();
 }
 
-// The rectangle of a child of the cross axis: its fixed size or all of the available extent.
+// The rectangle of a floating child: its `pos` taken from the top left of the area, with its
+// fixed width and height, when it has them, in place of the size that `pos` gives.
 QRect PlaceFloat(const ChildGeometry& g, const QRect& area) {
     QRect r = g.floatPos.translated(area.topLeft());
     if (g.fixedWidth > 0) {

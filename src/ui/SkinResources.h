@@ -8,7 +8,8 @@ namespace nimbra::ui {
 
 // The process-wide source of skin files: a folder (the resource path) and optionally a zip
 // archive in it or in memory. Every layout, image and nested layout is read from here, so a
-// change of archive applies to every window built afterwards. Safe to call from any thread.
+// change of archive applies to every window built afterwards. Every function may be called from
+// any thread: the state is locked and an open archive serialises its reads.
 
 // The folder of skin files; a '/' is appended when missing.
 void SetResourcePath(const QString& folder);

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -13,6 +15,24 @@ namespace nimbra::ui {
 namespace {
 
 const char* const kWindowProperty = "nimbraWindow";
+
+bool IsDragEvent(QEvent::Type type) {
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+}
+
+// The local files and folders a drag carries; empty when it carries none.
+QStringList DroppedLocalPaths(const QMimeData* mime) {
+    QStringList paths;
+    if (mime == nullptr || !mime->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+            paths << url.toLocalFile();
+        }
+    }
+    return paths;
+}
 
 } // namespace
 
@@ -74,6 +94,9 @@ public:
         if (!window_->inputEnabled_) {
             return true;
         }
+        if (IsDragEvent(event->type())) {
+            return window_->acceptFiles_ && TakeFileDrag(static_cast<QDropEvent*>(event));
+        }
         if (event->type() != QEvent::MouseButtonPress) {
             return false;
         }
@@ -95,6 +118,22 @@ public:
     }
 
 private:
+    // A drag of local files is the window's wherever it is over; any other drag is left to the
+    // control under it.
+    bool TakeFileDrag(QDropEvent* drag) {
+        const QStringList paths = DroppedLocalPaths(drag->mimeData());
+        if (paths.isEmpty()) {
+            return false;
+        }
+        drag->setDropAction(Qt::CopyAction);
+        if (drag->type() == QEvent::Drop) {
+            drag->setAccepted(window_->OnDropFiles(paths));
+        } else {
+            drag->accept();
+        }
+        return true;
+    }
+
     CWindowWnd* window_;
 };
 
@@ -143,6 +182,9 @@ QWidget* CWindowWnd::Create(CWindowWnd* parent, const QString& title, WindowKind
     widget_ = new WindowWidget(this, parentWidget, flags);
     widget_->setObjectName(GetWindowClassName());
     widget_->setWindowTitle(title);
+    if (acceptFiles_) {
+        widget_->setAcceptDrops(true);
+    }
     if (!geometry.isEmpty()) {
         widget_->setGeometry(geometry);
     }
@@ -175,6 +217,10 @@ void CWindowWnd::Close(int code) {
 }
 
 bool CWindowWnd::CloseRequested(QCloseEvent* event) {
+    // A window disabled by a modal dialog is closed only by the program itself.
+    if (!closingByProgram_ && !inputEnabled_) {
+        return false;
+    }
     if (!closingByProgram_ && OnSysCommand(SysCommand::Close)) {
         return false;
     }
@@ -214,6 +260,15 @@ void CWindowWnd::SetIcon(const QIcon& icon) {
 
 void CWindowWnd::EnableWindow(bool enable) {
     inputEnabled_ = enable;
+}
+
+void CWindowWnd::DragAcceptFiles(bool accept) {
+    acceptFiles_ = accept;
+    if (widget_ != nullptr && accept) {
+        // Qt offers a drag only to widgets that accept drops; the window catches what its
+        // children do not.
+        widget_->setAcceptDrops(true);
+    }
 }
 
 bool CWindowWnd::IsMinimized() const {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -29,8 +30,8 @@ class WindowWidget;
 //
 // Input is routed as on a skinned Windows window: a left press first gets the hit test
 // (`OnNcHitTest`); on the caption it moves the window, on a sizing border it resizes it. A
-// disabled window (`EnableWindow(false)`) takes no mouse or keyboard input at all but keeps
-// its look.
+// disabled window (`EnableWindow(false)`) takes no input at all (mouse, keyboard, drops) and no
+// close request from outside the program, but keeps its look.
 class CWindowWnd {
 public:
     CWindowWnd();
@@ -61,6 +62,9 @@ public:
     // Whether the window takes input; see the class comment.
     void EnableWindow(bool enable);
     bool IsWindowEnabled() const { return inputEnabled_; }
+    // Whether files and folders dropped anywhere on the window (on an edit too, which then does
+    // not take them as text) go to `OnDropFiles`.
+    void DragAcceptFiles(bool accept);
     bool IsMinimized() const;
     bool IsMaximized() const;
     QPoint ClientToScreen(const QPoint& point) const;
@@ -83,6 +87,9 @@ protected:
     virtual HitCode OnNcHitTest(const QPoint&) { return HitCode::Client; }
     // Returns true when it took the command (no default action follows).
     virtual bool OnSysCommand(SysCommand) { return false; }
+    // Local files and folders dropped on the window, in the order of the drop; returns whether
+    // it took them.
+    virtual bool OnDropFiles(const QStringList&) { return false; }
     // After the last event of the window: the widget is going away.
     virtual void OnWindowDestroyed() {}
 
@@ -95,6 +102,7 @@ private:
     QPointer<QWidget> widget_;
     std::unique_ptr<QObject> gate_;
     bool inputEnabled_ = true;
+    bool acceptFiles_ = false;
     bool closingByProgram_ = false;
     int closeCode_ = 0;
 };

@@ -121,5 +121,36 @@ TEST(RunOnUiThread, RunsTheTaskOnTheUiThreadBeforeReturning) {
     EXPECT_TRUE(finishedBeforeReturn);
 }
 
+#ifndef NDEBUG
+thread_local bool holdsTestLock = false;
+
+// A thread that holds what the UI thread may wait for must not wait for the UI thread: a debug
+// build stops at once instead of hanging.
+TEST(RunOnUiThreadDeathTest, StopsAThreadThatHoldsALockTheUiThreadMayWaitFor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    AddBlockingCallCheck("the test lock", [] { return holdsTestLock; });
+    EXPECT_DEATH(
+        {
+            std::thread worker([] {
+                holdsTestLock = true;
+                RunOnUiThread([] {});
+            });
+            worker.join();
+        },
+        "holds the test lock");
+}
+
+// The controls belong to the UI thread.
+TEST(RunOnUiThreadDeathTest, StopsControlCallsFromAnotherThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread worker([] { RequireUiThread("SomeControlCall"); });
+            worker.join();
+        },
+        "SomeControlCall: called outside the UI thread");
+}
+#endif
+
 } // namespace
 } // namespace nimbra::ui

@@ -128,12 +128,23 @@ TEST_F(Notifications, ListClickRaisesItemClickThenItemSelect) {
     EXPECT_EQ(recorder_.Count(QStringLiteral("itemselect")), 1);
 }
 
-TEST_F(Notifications, DoubleClickAndEnterActivateARow) {
+TEST_F(Notifications, ADoubleClickActivatesARowAndEnterDoesNot) {
     list_->SelectItem(2);
     QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, RowPoint(2));
     EXPECT_EQ(recorder_.Count(QStringLiteral("itemactivate"), QStringLiteral("row2")), 1);
     QTest::keyClick(View(), Qt::Key_Return);
-    EXPECT_EQ(recorder_.Count(QStringLiteral("itemactivate"), QStringLiteral("row2")), 2);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("itemactivate")), 1);
+}
+
+TEST_F(Notifications, TheListActsOnNoKeyOfItsOwn) {
+    list_->SelectItem(1, true);
+    recorder_.entries.clear();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown,
+                        Qt::Key_S, Qt::Key_R}) {
+        QTest::keyClick(View(), key);
+        EXPECT_EQ(list_->GetCurSel(), 1) << key;
+    }
+    EXPECT_EQ(recorder_.Count(QStringLiteral("itemselect")), 0);
 }
 
 TEST_F(Notifications, HeaderClickComesFromTheHeaderItem) {
@@ -219,10 +230,17 @@ TEST_F(Notifications, KeyFiltersSeeKeysBeforeTheFocusedControl) {
     QTest::keyClick(View(), Qt::Key_Up);
     EXPECT_EQ(list_->GetCurSel(), 1);
     QTest::keyClick(View(), Qt::Key_Down);
-    EXPECT_EQ(list_->GetCurSel(), 2);
     // A key that travels up from the edit to the window is seen once.
     QTest::keyClick(Widget("outfilename"), Qt::Key_F5);
     EXPECT_EQ(filter.keys, (std::vector<int>{Qt::Key_Up, Qt::Key_Down, Qt::Key_F5}));
+    // Presses without releases between them (a held key) are each seen: two events may share
+    // an address and a time stamp.
+    filter.keys.clear();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyPress(Widget("outfilename"), Qt::Key_F6);
+    }
+    QTest::keyRelease(Widget("outfilename"), Qt::Key_F6);
+    EXPECT_EQ(filter.keys, (std::vector<int>{Qt::Key_F6, Qt::Key_F6, Qt::Key_F6}));
     manager_->RemovePreMessageFilter(&filter);
 }
 
