@@ -1,0 +1,420 @@
+#include "CNimbra.h"
+
+#include "ButtonUI.h"
+#include "ContainerUI.h"
+#include "DialogBuilder.h"
+#include "DialogBuilderCallbackEx.h"
+#include "EditUI.h"
+#include "LabelUI.h"
+#include "ListUI.h"
+#include "LocalizedString.h"
+#include "MessageBox.h"
+#include "ProgressUI.h"
+#include "ShowLocalizedMessage.h"
+#include "UiThread.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QTextEdit>
+
+namespace nimbra::app {
+namespace {
+
+const QString kSkinFile = QStringLiteral("Nimbramain.xml");
+
+// The controls a running job makes deaf, in the order they are switched.
+const char* const kJobDeafControls[] = {
+    "btnStart",    "menubtn",     "btnAddFile",  "btnAddFolder",  "btnRemoveSel", "btnRemoveAll",
+    "btnDown",     "btnUp",       "BtnImageSet", "btnpathbrowse", "ComboOutput",  "EditPath",
+    "outfilename", "SetPassWord", "filelist",    "closebtn",
+};
+
+// Whether keys typed with the focus on `widget` are text for it.
+bool IsTextEntry(const QWidget* widget) {
+    if (widget == nullptr) {
+        return false;
+    }
+    return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+// Keys that keep their usual meaning on the control that has the focus: moving the focus on,
+// pressing a button, opening a combo box's list.
+bool IsControlKey(const QWidget* focus, const QKeyEvent& key) {
+    const int code = key.key();
+    if (code == Qt::Key_Tab || code == Qt::Key_Backtab) {
+        return true;
+    }
+    if (qobject_cast<const QAbstractButton*>(focus) != nullptr) {
+        return code == Qt::Key_Space || code == Qt::Key_Return || code == Qt::Key_Enter;
+    }
+    if (qobject_cast<const QComboBox*>(focus) != nullptr) {
+        const bool alt = key.modifiers().testFlag(Qt::AltModifier);
+        return code == Qt::Key_Space || code == Qt::Key_F4 ||
+               (alt && (code == Qt::Key_Up || code == Qt::Key_Down));
+    }
+    return false;
+}
+
+// What the window shows when its skin cannot be built: one line saying so, so that the user
+// sees why the program has no controls.
+ui::CControlUI* MissingSkinNotice() {
+    auto* label = new ui::CLabelUI();
+    label->SetText(QStringLiteral("The skin file %1 cannot be read.").arg(kSkinFile));
+    label->SetAttribute(QStringLiteral("align"), QStringLiteral("center"));
+    return label;
+}
+
+} // namespace
+
+CNimbra::CNimbra(DesktopServices& desktop) : desktop_(desktop) {
+    images_.SetAppendedCallback([this] {
+        if (!rowSyncPending_.exchange(true)) {
+            PostMessage(kAppendRowMessage, 0, 0);
+        }
+    });
+    jobs_.SetIdleCallback([this] { JobsIdle(); });
+    progressTimer_.setInterval(100);
+    QObject::connect(&progressTimer_, &QTimer::timeout, [this] { UpdateProgress(); });
+}
+
+CNimbra::~CNimbra() {
+    jobs_.WaitForAll();
+    images_.SetAppendedCallback({});
+}
+
+// ---- skin ----
+
+void CNimbra::OnCreate() {
+    BuildMainSkin(true);
+}
+
+void CNimbra::BuildMainSkin(bool firstBuild) {
+    paintManager_.Init(GetHWND());
+    CDialogBuilderCallbackEx callback;
+    ui::CDialogBuilder builder;
+    ui::CControlUI* root = builder.Create(kSkinFile, &callback, &paintManager_);
+    paintManager_.AttachDialog(root != nullptr ? root : MissingSkinNotice());
+    if (firstBuild) {
+        paintManager_.AddNotifier(this);
+        paintManager_.AddPreMessageFilter(this);
+    }
+    InitControls();
+    EmptyImageList();
+    if (fileList_ != nullptr) {
+        fileList_->SetTextCallback(this);
+    }
+    // A skin built while a job runs starts with its controls off as well.
+    if (controlsHeld_ > 0) {
+        EnableControls(false);
+    }
+    ShowProgress(jobs_.Running() > 0);
+}
+
+void CNimbra::InitControls() {
+    SetStringLanguage(UiLanguage());
+    DragAcceptFiles(true);
+    closeBtn_ = paintManager_.FindControl(QStringLiteral("closebtn"));
+    minBtn_ = paintManager_.FindControl(QStringLiteral("minbtn"));
+    menuBtn_ = paintManager_.FindControl(QStringLiteral("menubtn"));
+    startBtn_ = paintManager_.FindControl(QStringLiteral("btnStart"));
+    pathBrowseBtn_ = paintManager_.FindControl(QStringLiteral("btnpathbrowse"));
+    imageSetBtn_ = paintManager_.FindControl(QStringLiteral("BtnImageSet"));
+    fileList_ = paintManager_.FindControl<ui::CListUI>(QStringLiteral("filelist"));
+    comboOutput_ = paintManager_.FindControl<ui::CComboUI>(QStringLiteral("ComboOutput"));
+    editPath_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("EditPath"));
+    outFileName_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("outfilename"));
+    progressBar_ = paintManager_.FindControl<ui::CProgressUI>(QStringLiteral("progress"));
+    progressText_ = paintManager_.FindControl(QStringLiteral("progresstext"));
+    cancelBtn_ = paintManager_.FindControl(QStringLiteral("btnCancel"));
+    if (pathBrowseBtn_ != nullptr) {
+        pathBrowseBtn_->SetEnabled(false);
+    }
+    ApplyLoadedSettings();
+}
+
+void CNimbra::ApplyLoadedSettings() {
+    SetConversionRunning(false);
+    const LoadedOutput loaded = LoadConversionSettings(settings_);
+    if (outFileName_ != nullptr) {
+        outFileName_->SetText(loaded.fileName);
+    }
+    if (comboOutput_ != nullptr) {
+        // Selecting raises "itemselect", whose handling fills the path field for the choice.
+        comboOutput_->SelectItem(loaded.folderChoice, false);
+    }
+    if (editPath_ != nullptr) {
+        editPath_->SetText(loaded.folder);
+    }
+    if (outFileName_ != nullptr) {
+        outFileName_->SetMaxChar(256);
+    }
+}
+
+void CNimbra::EmptyImageList() {
+    if (fileList_ != nullptr) {
+        fileList_->RemoveAll();
+    }
+    images_.Clear();
+}
+
+void CNimbra::OnWindowDestroyed() {
+    progressTimer_.stop();
+    paintManager_.RemoveNotifier(this);
+    paintManager_.RemovePreMessageFilter(this);
+    paintManager_.ReapObjects(paintManager_.GetRoot());
+    fileList_ = nullptr;
+    comboOutput_ = nullptr;
+    editPath_ = nullptr;
+    outFileName_ = nullptr;
+    progressBar_ = nullptr;
+    closeBtn_ = minBtn_ = menuBtn_ = startBtn_ = pathBrowseBtn_ = imageSetBtn_ = nullptr;
+    progressText_ = cancelBtn_ = nullptr;
+    images_.Clear();
+    RequestQuit();
+}
+
+// ---- messages ----
+
+qintptr CNimbra::HandleMessage(unsigned message, quintptr, qintptr lParam) {
+    switch (message) {
+    case kReloadSkinMessage:
+        BuildMainSkin(false);
+        return 0;
+    case kAppendRowMessage:
+        if (lParam != 0) {
+            auto* row = reinterpret_cast<ui::CControlUI*>(lParam);
+            if (fileList_ == nullptr || !fileList_->Add(row)) {
+                delete row;
+            }
+        } else {
+            SyncRows();
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CNimbra::SyncRows() {
+    rowSyncPending_ = false;
+    if (fileList_ == nullptr) {
+        return;
+    }
+    const int records = images_.Count();
+    std::vector<ui::CControlUI*> rows;
+    for (int i = fileList_->GetCount(); i < records; ++i) {
+        rows.push_back(new ui::CListTextElementUI());
+    }
+    fileList_->AddRange(rows);
+}
+
+bool CNimbra::HandleEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        if (const auto outline =
+                ui::TopRoundedOutline(size, paintManager_.GetRoundCorner(), IsMinimized())) {
+            GetHWND()->setMask(*outline);
+        }
+    }
+    return false;
+}
+
+ui::HitCode CNimbra::OnNcHitTest(const QPoint& clientPoint) {
+    ui::HitTestInput input;
+    input.clientSize = GetHWND()->size();
+    input.point = clientPoint;
+    input.sizeBox = paintManager_.GetSizeBox();
+    input.captionRect = paintManager_.GetCaptionRect();
+    input.maximized = IsMaximized();
+    if (const ui::CControlUI* control = paintManager_.FindControl(clientPoint)) {
+        input.controlClass = control->GetClass();
+    }
+    return ui::HitTest(input, ui::MainWindowHitRules());
+}
+
+bool CNimbra::OnSysCommand(ui::SysCommand command) {
+    if (command != ui::SysCommand::Close) {
+        return false;
+    }
+    if (jobs_.Running() > 0) {
+        quitWhenIdle_ = true;
+    } else {
+        RequestQuit();
+    }
+    return true;
+}
+
+bool CNimbra::OnDropFiles(const QStringList& paths) {
+    return AddDroppedFiles(paths) == 1;
+}
+
+void CNimbra::RequestQuit() {
+    quitRequested_ = true;
+    ui::CPaintManagerUI::PostQuitMessage(0);
+}
+
+// ---- keys ----
+
+long CNimbra::FilterMessage(QKeyEvent& key, bool& handled) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (IsTextEntry(focus) || IsControlKey(focus, key)) {
+        return 0;
+    }
+    handled = true;
+    return HandleListKey(key.key());
+}
+
+int CNimbra::HandleListKey(int qtKey) {
+    if (fileList_ == nullptr) {
+        return 0;
+    }
+    ListKey key = ListKey::Other;
+    if (qtKey == Qt::Key_Delete) {
+        key = ListKey::Delete;
+    } else if (qtKey == Qt::Key_Up) {
+        key = ListKey::Up;
+    } else if (qtKey == Qt::Key_Down) {
+        key = ListKey::Down;
+    }
+    const ListKeyAction action =
+        ActionForListKey(key, fileList_->GetCurSel(), fileList_->GetCount(), IsConversionRunning());
+    switch (action.kind) {
+    case ListKeyAction::Kind::RemoveSelected:
+        RemoveSelected();
+        break;
+    case ListKeyAction::Kind::Select:
+        fileList_->SelectItem(action.row, false);
+        break;
+    case ListKeyAction::Kind::None:
+        break;
+    }
+    return 0;
+}
+
+// ---- list ----
+
+QString CNimbra::GetCellText(ui::CControlUI* row, int index, int column) {
+    const std::optional<ImageEntry> entry = images_.At(index);
+    row->SetUserData(entry ? CellText(*entry, column) : QString());
+    return row->GetUserData();
+}
+
+// ---- controls ----
+
+bool CNimbra::EnableControls(bool enable) {
+    ui::RequireUiThread("CNimbra::EnableControls");
+    startBtn_ = paintManager_.FindControl(QStringLiteral("btnStart"));
+    menuBtn_ = paintManager_.FindControl(QStringLiteral("menubtn"));
+    comboOutput_ = paintManager_.FindControl<ui::CComboUI>(QStringLiteral("ComboOutput"));
+    editPath_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("EditPath"));
+    pathBrowseBtn_ = paintManager_.FindControl(QStringLiteral("btnpathbrowse"));
+    outFileName_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("outfilename"));
+    for (const char* name : kJobDeafControls) {
+        if (ui::CControlUI* control = paintManager_.FindControl(QString::fromLatin1(name))) {
+            control->SetMouseEnabled(enable);
+        }
+    }
+    return true;
+}
+
+void CNimbra::ReleaseControls() {
+    ui::RunOnUiThread([this] {
+        if (controlsHeld_ > 0 && --controlsHeld_ == 0) {
+            EnableControls(true);
+        }
+    });
+}
+
+QString CNimbra::OutputFolderText() {
+    QString text;
+    ui::RunOnUiThread([&] { text = editPath_ != nullptr ? editPath_->GetText() : QString(); });
+    return text;
+}
+
+void CNimbra::SetOutputFolderText(const QString& text) {
+    ui::RunOnUiThread([&] {
+        if (editPath_ != nullptr) {
+            editPath_->SetText(text);
+        }
+    });
+}
+
+QString CNimbra::OutputNameText() {
+    QString text;
+    ui::RunOnUiThread(
+        [&] { text = outFileName_ != nullptr ? outFileName_->GetText() : QString(); });
+    return text;
+}
+
+void CNimbra::ShowMessage(unsigned id) {
+    ShowLocalizedMessage(Owner(), id, 161, ui::kMbOk);
+}
+
+// ---- jobs ----
+
+void CNimbra::HoldControls() {
+    if (controlsHeld_++ == 0) {
+        EnableControls(false);
+    }
+}
+
+bool CNimbra::StartJob(JobTracker::Body body) {
+    if (!jobs_.Start(std::move(body))) {
+        return false;
+    }
+    ShowProgress(true);
+    return true;
+}
+
+void CNimbra::JobsIdle() {
+    ShowProgress(false);
+    if (quitWhenIdle_) {
+        RequestQuit();
+    }
+}
+
+void CNimbra::ShowProgress(bool show) {
+    if (show) {
+        progressTimer_.start();
+        UpdateProgress();
+    } else {
+        progressTimer_.stop();
+    }
+    for (ui::CControlUI* control : {static_cast<ui::CControlUI*>(progressBar_), progressText_}) {
+        if (control != nullptr) {
+            control->SetVisible(show);
+        }
+    }
+    ShowCancel(show && IsConversionRunning());
+}
+
+void CNimbra::ShowCancel(bool show) {
+    if (cancelBtn_ != nullptr && cancelBtn_->IsVisible() != show) {
+        cancelBtn_->SetVisible(show);
+    }
+}
+
+void CNimbra::UpdateProgress() {
+    const auto [done, total] = jobs_.Progress();
+    if (progressBar_ != nullptr) {
+        const int scale = total > 1000000 ? static_cast<int>(total / 1000000 + 1) : 1;
+        progressBar_->SetMaxValue(static_cast<int>(total / scale));
+        progressBar_->SetValue(static_cast<int>(done / scale));
+    }
+    if (progressText_ != nullptr) {
+        progressText_->SetText(total > 0 ? QStringLiteral("%1 / %2").arg(done).arg(total)
+                                         : QString());
+    }
+    ShowCancel(IsConversionRunning());
+}
+
+} // namespace nimbra::app

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "ConversionSettings.h"
+#include "ImageList.h"
+#include "JobTracker.h"
+#include "ListOrdering.h"
+#include "Notification.h"
+#include "PaintManagerUI.h"
+#include "WindowWnd.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace nimbra::ui {
+class CButtonUI;
+class CComboUI;
+class CControlUI;
+class CEditUI;
+class CLabelUI;
+class CListUI;
+class CProgressUI;
+} // namespace nimbra::ui
+
+namespace nimbra::app {
+
+class DesktopServices;
+
+// Private messages of the main window.
+inline constexpr unsigned kReloadSkinMessage = 0x0400 + 10; // rebuild the skin (language switch)
+// lParam a new list row to add at the end (ownership passes to the list); with lParam 0 the
+// list gets rows until it has one per image.
+inline constexpr unsigned kAppendRowMessage = 0x0400 + 50;
+
+// The program's main window: the image list, the output folder and name, the buttons that add,
+// order and convert images, drawn from the skin "Nimbramain.xml".
+//
+// It owns the conversion settings and the image list. Work that takes time (adding a folder or
+// dropped files, converting) runs as background jobs that the window counts: while any runs, the
+// sixteen editing controls are deaf to mouse and keyboard (their look unchanged; the minimise
+// button stays alive), a progress bar shows how far the jobs are, and a conversion can be
+// cancelled. A close request while a job runs is answered when the last job has ended: the
+// window stays up until then and no job is cut off half way.
+class CNimbra : public ui::CWindowWnd,
+                public ui::INotifyUI,
+                public ui::IListCallbackUI,
+                public ui::IMessageFilterUI {
+public:
+    explicit CNimbra(DesktopServices& desktop);
+    ~CNimbra() override;
+
+    QString GetWindowClassName() const override { return QStringLiteral("Nimbra"); }
+
+    // The interface language (0 Chinese, 1 English, 2 Japanese); set before Create.
+    int UiLanguage() const { return uiLanguage_.load(); }
+    void SetUiLanguage(int language) { uiLanguage_ = language; }
+
+    ui::CPaintManagerUI& GetPaintManager() { return paintManager_; }
+    ConversionSettings& Settings() { return settings_; }
+    ImageList& Images() { return images_; }
+    bool IsConversionRunning() const { return conversionRunning_.load() != 0; }
+    void SetConversionRunning(bool running) { conversionRunning_ = running ? 1 : 0; }
+    // The number of background jobs still running.
+    int RunningJobs() const { return jobs_.Running(); }
+    // Whether the window asked the program to end (closed, or closed once its jobs end).
+    bool IsQuitRequested() const { return quitRequested_; }
+
+    // Switches the sixteen editing controls on or off for mouse and keyboard alike; their look
+    // and enabled state stay. Always true.
+    bool EnableControls(bool enable);
+
+    // The commands of the window's controls.
+    void StartConversion();
+    void AddImageFile();
+    void AddImageFolder();
+    // Starts a job that adds dropped files and folders; 1 when started, 0 otherwise.
+    int AddDroppedFiles(const QStringList& paths);
+    void SortImages(SortField field);
+    void MoveSelectedUp();
+    void MoveSelectedDown();
+    void RemoveSelected();
+    void RemoveAllImages();
+    // What a key does to the image list (Delete, Up, Down); always 0.
+    int HandleListKey(int qtKey);
+    void OpenHelpDocument();
+    void OpenSelectedImage();
+    void ChooseOutputFolder(int choice);
+    std::optional<QString> BrowseForOutputFolder();
+    // Stops the running conversion: nothing is written and no message follows.
+    void CancelConversion();
+
+    // A job gives back the controls it switched off; they come back on when no job holds them.
+    // Any thread.
+    void ReleaseControls();
+    // The texts of the output fields, read and changed on the UI thread; any thread.
+    QString OutputFolderText();
+    void SetOutputFolderText(const QString& text);
+    QString OutputNameText();
+    // Shows message `id` with caption 161 owned by this window and waits; any thread.
+    void ShowMessage(unsigned id);
+
+    void OnNotification(ui::Notification& msg) override;
+    QString GetCellText(ui::CControlUI* row, int index, int column) override;
+    long FilterMessage(QKeyEvent& key, bool& handled) override;
+
+protected:
+    void OnCreate() override;
+    bool HandleEvent(QEvent* event) override;
+    qintptr HandleMessage(unsigned message, quintptr wParam, qintptr lParam) override;
+    ui::HitCode OnNcHitTest(const QPoint& clientPoint) override;
+    bool OnSysCommand(ui::SysCommand command) override;
+    bool OnDropFiles(const QStringList& paths) override;
+    void OnWindowDestroyed() override;
+
+private:
+    void BuildMainSkin(bool firstBuild);
+    void InitControls();
+    void ApplyLoadedSettings();
+    void SyncRows();
+    void EmptyImageList();
+    void OnClick(ui::Notification& msg);
+    bool DispatchNamedClick(const QString& name);
+    void OnHeaderClick(const QString& name);
+    // A job about to start switches the controls off; they stay off until every job that held
+    // them has released them (ReleaseControls).
+    void HoldControls();
+    // Runs `body` as a background job; false when its thread cannot be started.
+    bool StartJob(JobTracker::Body body);
+    void ShowCancel(bool show);
+    void JobsIdle();
+    void UpdateProgress();
+    void ShowProgress(bool show);
+    void RequestQuit();
+    QWidget* Owner() const { return GetHWND(); }
+
+    DesktopServices& desktop_;
+    std::atomic<int> uiLanguage_{1};
+    ui::CPaintManagerUI paintManager_;
+    ConversionSettings settings_;
+    ImageList images_;
+    SortDirections sortDirections_;
+    std::atomic<int> conversionRunning_{0};
+
+    // Controls of the current skin; valid until the skin is built again.
+    ui::CControlUI* closeBtn_ = nullptr;
+    ui::CControlUI* minBtn_ = nullptr;
+    ui::CControlUI* menuBtn_ = nullptr;
+    ui::CControlUI* startBtn_ = nullptr;
+    ui::CControlUI* pathBrowseBtn_ = nullptr;
+    ui::CControlUI* imageSetBtn_ = nullptr;
+    ui::CListUI* fileList_ = nullptr;
+    ui::CComboUI* comboOutput_ = nullptr;
+    ui::CEditUI* editPath_ = nullptr;
+    ui::CEditUI* outFileName_ = nullptr;
+    ui::CProgressUI* progressBar_ = nullptr;
+    ui::CControlUI* progressText_ = nullptr;
+    ui::CControlUI* cancelBtn_ = nullptr;
+
+    JobTracker jobs_;
+    int controlsHeld_ = 0;
+    std::atomic<bool> rowSyncPending_{false};
+    std::shared_ptr<std::atomic<bool>> cancelConversion_;
+    QTimer progressTimer_;
+    bool quitWhenIdle_ = false;
+    bool quitRequested_ = false;
+};
+
+} // namespace nimbra::app

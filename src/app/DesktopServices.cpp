@@ -1,0 +1,85 @@
+#include "DesktopServices.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QStringList>
+#include <QUrl>
+#include <array>
+
+namespace nimbra::app {
+namespace {
+
+struct FormatPatterns {
+    const char* name;
+    const char* patterns;
+};
+
+// Every extension the image layer reads, by format.
+constexpr std::array<FormatPatterns, 7> kFormats{{
+    {"JPEG", "*.jpg *.jpeg *.jpe *.jfif"},
+    {"PNG", "*.png"},
+    {"BMP", "*.bmp *.dib"},
+    {"GIF", "*.gif"},
+    {"TIFF", "*.tif *.tiff"},
+    {"JPEG 2000", "*.jp2 *.j2k *.j2c *.jpf *.jpx"},
+    {"JBIG2", "*.jb2 *.jbig2"},
+}};
+
+struct FilterLabels {
+    const char16_t* images;
+    const char16_t* allFiles;
+};
+
+FilterLabels LabelsFor(int uiLanguage) {
+    switch (uiLanguage) {
+    case 0:
+        return {u"所有支持的图像", u"所有文件"};
+    case 2:
+        return {u"サポートされているすべての画像", u"すべてのファイル"};
+    default:
+        return {u"All supported images", u"All files"};
+    }
+}
+
+} // namespace
+
+QString ImageFileFilter(int uiLanguage) {
+    const FilterLabels labels = LabelsFor(uiLanguage);
+    QStringList all;
+    QStringList entries;
+    for (const FormatPatterns& format : kFormats) {
+        const QString patterns = QString::fromLatin1(format.patterns);
+        all << patterns;
+        entries << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(format.name), patterns);
+    }
+    entries.prepend(
+        QStringLiteral("%1 (%2)").arg(QString::fromUtf16(labels.images), all.join(u' ')));
+    entries << QStringLiteral("%1 (*)").arg(QString::fromUtf16(labels.allFiles));
+    return entries.join(QStringLiteral(";;"));
+}
+
+std::optional<QString> SystemDesktopServices::ChooseImageFile(QWidget* owner, int uiLanguage) {
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(ImageFileFilter(uiLanguage));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> SystemDesktopServices::ChooseFolder(QWidget* owner, const QString& title) {
+    QFileDialog dialog(owner, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+void SystemDesktopServices::OpenFile(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace nimbra::app

@@ -1,0 +1,306 @@
+// The main window's answers to its controls' notifications, and the commands behind them.
+
+#include "CNimbra.h"
+#include "DesktopServices.h"
+#include "EditUI.h"
+#include "ImageAdding.h"
+#include "ListUI.h"
+#include "LocalizedString.h"
+#include "ProbeImage.h"
+#include "ProgramFolders.h"
+#include "WindowConversionHost.h"
+
+#include <QStandardPaths>
+#include <array>
+
+namespace nimbra::app {
+namespace {
+
+struct HeaderField {
+    const char* name;
+    SortField field;
+};
+
+constexpr std::array<HeaderField, 5> kHeaderFields{{
+    {"hbtnFilename", SortField::FileName},
+    {"hbtnFilePath", SortField::Folder},
+    {"hbtnwidth", SortField::Rows},
+    {"hbtnheight", SortField::Columns},
+    {"hbtntype", SortField::ImageType},
+}};
+
+bool NameIs(const QString& name, const char* expected) {
+    return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
+}
+
+// A standard folder as the desktop gives it: no '/' at its end.
+QString StandardFolder(QStandardPaths::StandardLocation location) {
+    return QStandardPaths::writableLocation(location);
+}
+
+// The help document of a string language.
+QString HelpDocumentName(int32_t langId) {
+    switch (langId & 0xFFFF) {
+    case 1041:
+        return QStringLiteral("Nimbra_JP.doc");
+    case 2052:
+        return QStringLiteral("Nimbra_Cn.doc");
+    default:
+        return QStringLiteral("Nimbra_En.doc");
+    }
+}
+
+} // namespace
+
+// ---- dispatch ----
+
+void CNimbra::OnNotification(ui::Notification& msg) {
+    const QString& type = msg.type;
+    const QString sender = msg.sender != nullptr ? msg.sender->GetName() : QString();
+    if (type == u"windowinit") {
+        return;
+    }
+    if (type == u"click") {
+        OnClick(msg);
+    } else if (type == u"headerclick") {
+        OnHeaderClick(sender);
+    } else if (type == u"itemselect") {
+        if (NameIs(sender, "ComboOutput") && comboOutput_ != nullptr) {
+            ChooseOutputFolder(comboOutput_->GetCurSel());
+        }
+    } else if (type == u"menu_Up") {
+        MoveSelectedUp();
+    } else if (type == u"menu_Down") {
+        MoveSelectedDown();
+    } else if (type == u"menu_DeleteThis") {
+        RemoveSelected();
+    } else if (type == u"menu_DeleteAll") {
+        RemoveAllImages();
+    } else if (type == u"menu_Help") {
+        OpenHelpDocument();
+    } else if (type == u"itemactivate") {
+        OpenSelectedImage();
+    }
+}
+
+void CNimbra::OnClick(ui::Notification& msg) {
+    if (msg.sender == nullptr) {
+        return;
+    }
+    if (msg.sender == closeBtn_) {
+        Close(1);
+    } else if (msg.sender == minBtn_) {
+        SendSysCommand(ui::SysCommand::Minimize);
+    } else if (msg.sender == startBtn_) {
+        StartConversion();
+    } else {
+        DispatchNamedClick(msg.sender->GetName());
+    }
+}
+
+bool CNimbra::DispatchNamedClick(const QString& name) {
+    if (NameIs(name, "btnpathbrowse")) {
+        if (const std::optional<QString> folder = BrowseForOutputFolder()) {
+            SetOutputFolderText(*folder);
+        }
+    } else if (NameIs(name, "btnAddFolder")) {
+        AddImageFolder();
+    } else if (NameIs(name, "btnAddFile")) {
+        AddImageFile();
+    } else if (NameIs(name, "btnRemoveAll")) {
+        RemoveAllImages();
+    } else if (NameIs(name, "btnRemoveSel")) {
+        RemoveSelected();
+    } else if (NameIs(name, "btnUp")) {
+        MoveSelectedUp();
+    } else if (NameIs(name, "btnDown")) {
+        MoveSelectedDown();
+    } else if (NameIs(name, "btnCancel")) {
+        CancelConversion();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CNimbra::OnHeaderClick(const QString& name) {
+    for (const HeaderField& header : kHeaderFields) {
+        if (NameIs(name, header.name)) {
+            SortImages(header.field);
+            return;
+        }
+    }
+}
+
+// ---- output folder ----
+
+void CNimbra::ChooseOutputFolder(int choice) {
+    switch (choice) {
+    case 0:
+    case 1:
+        SetOutputFolderText(StandardFolder(choice == 0 ? QStandardPaths::DesktopLocation
+                                                       : QStandardPaths::DocumentsLocation));
+        if (pathBrowseBtn_ != nullptr) {
+            pathBrowseBtn_->SetEnabled(false);
+        }
+        break;
+    case 2:
+        if (editPath_ != nullptr) {
+            editPath_->SetText(QString());
+            editPath_->SetEnabled(true);
+        }
+        if (pathBrowseBtn_ != nullptr) {
+            pathBrowseBtn_->SetEnabled(true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+std::optional<QString> CNimbra::BrowseForOutputFolder() {
+    return desktop_.ChooseFolder(Owner(), LocalizedString(216));
+}
+
+// ---- opening files ----
+
+void CNimbra::OpenHelpDocument() {
+    desktop_.OpenFile(ui::ProgramDataFolder(QStringLiteral("doc")) + u'/' +
+                      HelpDocumentName(StringLangId()));
+}
+
+void CNimbra::OpenSelectedImage() {
+    if (fileList_ == nullptr) {
+        return;
+    }
+    const int selection = fileList_->GetCurSel();
+    if (selection < 0 || selection > fileList_->GetCount() - 1) {
+        return;
+    }
+    if (const std::optional<ImageEntry> entry = images_.At(selection)) {
+        desktop_.OpenFile(entry->folder + entry->fileName);
+    }
+}
+
+// ---- ordering ----
+
+void CNimbra::SortImages(SortField field) {
+    nimbra::SortImages(images_, sortDirections_, field);
+    if (fileList_ != nullptr) {
+        fileList_->NeedUpdate();
+    }
+}
+
+void CNimbra::MoveSelectedUp() {
+    if (fileList_ == nullptr) {
+        return;
+    }
+    if (const std::optional<int> row = nimbra::MoveSelectedUp(images_, fileList_->GetCurSel())) {
+        fileList_->SelectItem(*row, false);
+        fileList_->NeedUpdate();
+    }
+}
+
+void CNimbra::MoveSelectedDown() {
+    if (fileList_ == nullptr) {
+        return;
+    }
+    const int selection = fileList_->GetCurSel();
+    if (selection >= fileList_->GetCount() - 1) {
+        return;
+    }
+    if (const std::optional<int> row = nimbra::MoveSelectedDown(images_, selection)) {
+        fileList_->SelectItem(*row, false);
+        fileList_->NeedUpdate();
+    }
+}
+
+void CNimbra::RemoveSelected() {
+    if (fileList_ == nullptr) {
+        return;
+    }
+    const int selection = fileList_->GetCurSel();
+    if (selection < 0 || selection >= fileList_->GetCount()) {
+        return;
+    }
+    images_.RemoveAt(selection);
+    fileList_->RemoveAt(selection);
+}
+
+void CNimbra::RemoveAllImages() {
+    EmptyImageList();
+}
+
+// ---- jobs ----
+
+void CNimbra::StartConversion() {
+    HoldControls();
+    cancelConversion_ = std::make_shared<std::atomic<bool>>(false);
+    const bool started = StartJob([this, cancel = cancelConversion_](JobProgress& progress) {
+        WindowConversionHost host(*this);
+        RunConversion(host, &progress, cancel.get());
+    });
+    if (!started) {
+        ReleaseControls();
+    }
+}
+
+void CNimbra::CancelConversion() {
+    // Each conversion has a flag of its own, so a late cancel cannot reach the next one.
+    if (cancelConversion_ != nullptr) {
+        cancelConversion_->store(true);
+    }
+}
+
+void CNimbra::AddImageFile() {
+    const std::optional<QString> path = desktop_.ChooseImageFile(Owner(), UiLanguage());
+    if (!path) {
+        return;
+    }
+    ImageEntry record = RecordForPath(*path);
+    // A file the probe cannot read is listed all the same, with no dimensions and no type.
+    ProbeImage(record.folder, record.fileName, record);
+    if (record.fileName.isEmpty()) {
+        return;
+    }
+    AppendEntry(images_, record, [this](unsigned id) { ShowMessage(id); });
+}
+
+void CNimbra::AddImageFolder() {
+    HoldControls();
+    const std::optional<QString> folder = desktop_.ChooseFolder(Owner(), LocalizedString(215));
+    if (!folder) {
+        ReleaseControls();
+        return;
+    }
+    const bool started =
+        StartJob([this, folder = WithTrailingSlash(*folder)](JobProgress& progress) {
+            SetStringLanguage(UiLanguage());
+            if (ScanFolder(images_, folder, &progress) == 0) {
+                ShowMessage(kMsgNoNewImage);
+            }
+            ReleaseControls();
+        });
+    if (!started) {
+        ReleaseControls();
+    }
+}
+
+int CNimbra::AddDroppedFiles(const QStringList& paths) {
+    HoldControls();
+    const bool started = StartJob([this, paths](JobProgress& progress) {
+        SetStringLanguage(UiLanguage());
+        AddDroppedPaths(
+            images_, paths, [this](unsigned id) { ShowMessage(id); }, &progress);
+        ReleaseControls();
+    });
+    if (!started) {
+        // The job could not be set up: the drop is ignored and the controls come back.
+        ReleaseControls();
+        ShowMessage(kMsgHeapError);
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace nimbra::app

@@ -1,0 +1,72 @@
+#include "ProgramStart.h"
+
+#include "CNimbra.h"
+#include "DesktopServices.h"
+#include "ImageList.h"
+#include "LocalizedString.h"
+#include "MessageBox.h"
+#include "PaintManagerUI.h"
+#include "ProgramFolders.h"
+#include "ShowLocalizedMessage.h"
+#include "SingleInstance.h"
+#include "TerminationRequests.h"
+#include "UiThread.h"
+
+#include <QIcon>
+#include <memory>
+
+namespace nimbra::app {
+namespace {
+
+constexpr unsigned kMsgAlreadyRunning = 156;
+constexpr unsigned kMsgNoticeCaption = 161;
+constexpr int kDefaultWidth = 700;
+constexpr int kDefaultHeight = 450;
+
+} // namespace
+
+QString SkinArchiveName(int uiLanguage) {
+    switch (uiLanguage) {
+    case 0:
+        return QStringLiteral("nimbraskinRes_Cn.zip");
+    case 2:
+        return QStringLiteral("nimbraskinRes_JP.zip");
+    default:
+        return QStringLiteral("nimbraskinRes_En.zip");
+    }
+}
+
+void SelectSkin(int uiLanguage) {
+    ui::CPaintManagerUI::SetResourcePath(ui::ProgramDataFolder(QStringLiteral("skin")));
+    ui::CPaintManagerUI::SetResourceZip(SkinArchiveName(uiLanguage), false);
+}
+
+int RunNimbra() {
+    const int uiLanguage = UiLanguageForLangId(SystemLangId());
+    SingleInstance instance;
+    if (!instance.TryAcquire()) {
+        ShowLocalizedMessage(nullptr, kMsgAlreadyRunning, kMsgNoticeCaption,
+                             ui::kMbYesNo | ui::kMbDefButton2);
+        return 0;
+    }
+    ui::AddBlockingCallCheck("the image list lock", &ImageList::CurrentThreadHoldsLock);
+    SelectSkin(uiLanguage);
+
+    SystemDesktopServices desktop;
+    auto window = std::make_unique<CNimbra>(desktop);
+    window->SetUiLanguage(uiLanguage);
+    window->Create(nullptr, QStringLiteral("Nimbra"), ui::WindowKind::Frame,
+                   QRect(0, 0, kDefaultWidth, kDefaultHeight));
+    window->SetIcon(QIcon::fromTheme(QStringLiteral("io.github.corvane.Nimbra"),
+                                     QIcon(QStringLiteral(":/nimbra/icon.svg"))));
+    window->CenterWindow();
+    window->ShowWindow(true);
+    // The session ending or a kill request closes the window as the window manager would: once
+    // the running jobs have ended.
+    TerminationRequests termination([&window] { window->SendSysCommand(ui::SysCommand::Close); });
+    ui::CPaintManagerUI::MessageLoop();
+    window.reset();
+    return 0;
+}
+
+} // namespace nimbra::app

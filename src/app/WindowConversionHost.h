@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ConversionJob.h"
+
+namespace nimbra::app {
+
+class CNimbra;
+
+// A conversion's view of the main window: the fields and the settings record are read and
+// changed on the UI thread, message boxes are owned by the window, the settings file is written
+// on the job's own thread.
+class WindowConversionHost : public ConversionHost {
+public:
+    explicit WindowConversionHost(CNimbra& window) : window_(window) {}
+
+    int UiLanguage() override;
+    void SetConversionRunning(bool running) override;
+    int ImageCount() override;
+    QStringList ImagePaths(int count) override;
+    ConversionSettings SettingsSnapshot() override;
+    QString OutputFolderText() override;
+    void ClearOutputFolder() override;
+    QString OutputNameText() override;
+    void ShowMessage(unsigned messageId) override;
+    bool ConfirmOverwrite(const QString& text, const QString& caption) override;
+    void ReleaseControls() override;
+    void ResetSettings() override;
+    void SaveSettings(const ConversionSettings& used, const QString& fileName,
+                      const QString& folder) override;
+
+private:
+    CNimbra& window_;
+};
+
+} // namespace nimbra::app

@@ -1,0 +1,13 @@
+// nimbra: the desktop program. Its command line is not used.
+
+#include "ProgramStart.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("nimbra"));
+    // The main window ends the program itself, once its jobs have ended.
+    QApplication::setQuitOnLastWindowClosed(false);
+    return nimbra::app::RunNimbra();
+}

@@ -1,0 +1,537 @@
+// The main window driven through its real controls on Qt's offscreen platform: the skin of each
+// language, adding images by dialog and by drop, the list keys, sorting, the output folder, the
+// conversion end to end (the PDF read back by qpdf and poppler), jobs and closing.
+
+#include "ButtonUI.h"
+#include "CNimbra.h"
+#include "DesktopServices.h"
+#include "EditUI.h"
+#include "ImageList.h"
+#include "ListUI.h"
+#include "LocalizedString.h"
+#include "MessageBox.h"
+#include "PdfTools.h"
+#include "PngFixtures.h"
+#include "ProgramStart.h"
+#include "ProgressUI.h"
+#include "SkinResources.h"
+#include "TempDir.h"
+#include "UiThread.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace nimbra::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+QString Q(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+void MakePng(const fs::path& path, uint32_t width = 5, uint32_t height = 4) {
+    test::PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    test::WritePng(path.string(), spec);
+}
+
+// Dialog answers given in advance, and the files the window asked the desktop to open.
+class ScriptedDesktop : public DesktopServices {
+public:
+    std::deque<std::optional<QString>> files;
+    std::deque<std::optional<QString>> folders;
+    QStringList folderTitles;
+    QStringList opened;
+
+    std::optional<QString> ChooseImageFile(QWidget*, int) override { return Next(files); }
+    std::optional<QString> ChooseFolder(QWidget*, const QString& title) override {
+        folderTitles << title;
+        return Next(folders);
+    }
+    void OpenFile(const QString& path) override { opened << path; }
+
+private:
+    static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ui::AddBlockingCallCheck("the image list lock", &ImageList::CurrentThreadHoldsLock);
+    }
+
+    void SetUp() override {
+        previousDir_ = QDir::currentPath();
+        QDir::setCurrent(Q(dir_.path()));
+        ui::SetMessageBoxAnswerer([this](const ui::MessageBoxRequest& request) {
+            boxes_.push_back(request);
+            if (onBox_) {
+                onBox_(request);
+            }
+            return request.buttons == ui::MessageBoxButtons::OkCancel ? overwriteAnswer_
+                                                                      : ui::MessageBoxAnswer::Ok;
+        });
+        Open(1);
+    }
+
+    void TearDown() override {
+        window_.reset();
+        ui::SetMessageBoxAnswerer({});
+        QDir::setCurrent(previousDir_);
+    }
+
+    void Open(int language) {
+        window_.reset();
+        ui::SetResourcePath(QStringLiteral(NIMBRA_SKIN_DIR));
+        ui::SetResourceZip(SkinArchiveName(language), true);
+        window_ = std::make_unique<CNimbra>(desktop_);
+        window_->SetUiLanguage(language);
+        window_->Create(nullptr, QStringLiteral("Nimbra"), ui::WindowKind::Frame,
+                        QRect(0, 0, 700, 450));
+        window_->ShowWindow(true);
+        QApplication::processEvents();
+    }
+
+    template <class T = ui::CControlUI> T* Find(const char* name) {
+        return window_->GetPaintManager().FindControl<T>(QString::fromLatin1(name));
+    }
+
+    QAbstractButton* Button(const char* name) {
+        ui::CControlUI* control = Find(name);
+        return control != nullptr ? qobject_cast<QAbstractButton*>(control->GetWidget()) : nullptr;
+    }
+
+    void Click(const char* name) {
+        QAbstractButton* button = Button(name);
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Lets the jobs end and the list catch up with them.
+    void WaitIdle() {
+        for (int i = 0; i < 500 && window_->RunningJobs() > 0; ++i) {
+            QTest::qWait(10);
+        }
+        ASSERT_EQ(window_->RunningJobs(), 0);
+        QApplication::processEvents();
+    }
+
+    QTreeView* View() { return qobject_cast<QTreeView*>(Find("filelist")->GetWidget()); }
+
+    QString Cell(int row, int column) {
+        return View()->model()->index(row, column).data().toString();
+    }
+
+    QStringList ColumnTexts(int column) {
+        QStringList texts;
+        for (int row = 0; row < View()->model()->rowCount(); ++row) {
+            texts << Cell(row, column);
+        }
+        return texts;
+    }
+
+    QLineEdit* Edit(const char* name) { return qobject_cast<QLineEdit*>(Find(name)->GetWidget()); }
+
+    // Drags local paths onto `target` and drops them; returns whether the drop was taken.
+    bool Drop(QWidget* target, const QStringList& paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& path : paths) {
+            urls << QUrl::fromLocalFile(path);
+        }
+        mime.setUrls(urls);
+        const QPoint point = target->rect().center();
+        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime,
+                              Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+
+    void AddImages(const QStringList& paths) {
+        ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), paths));
+        WaitIdle();
+    }
+
+    void Key(QWidget* target, Qt::Key key) {
+        target->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(target, key);
+        QApplication::processEvents();
+    }
+
+    std::vector<QString> BoxTexts() const {
+        std::vector<QString> texts;
+        for (const auto& box : boxes_) {
+            texts.push_back(box.text);
+        }
+        return texts;
+    }
+
+    TempDir dir_;
+    ScriptedDesktop desktop_;
+    std::unique_ptr<CNimbra> window_;
+    std::vector<ui::MessageBoxRequest> boxes_;
+    std::function<void(const ui::MessageBoxRequest&)> onBox_;
+    ui::MessageBoxAnswer overwriteAnswer_ = ui::MessageBoxAnswer::Ok;
+    QString previousDir_;
+};
+
+// ---- skin ----
+
+TEST_F(MainWindowTest, EveryLanguageBuildsEveryControlWithItsOwnTexts) {
+    const char* const buttons[] = {"closebtn",      "minbtn",       "menubtn",      "btnStart",
+                                   "btnAddFile",    "btnAddFolder", "btnRemoveSel", "btnRemoveAll",
+                                   "btnUp",         "btnDown",      "SetPassWord",  "BtnImageSet",
+                                   "btnpathbrowse", "btnCancel"};
+    QStringList startTexts;
+    for (int language : {0, 1, 2}) {
+        Open(language);
+        for (const char* name : buttons) {
+            EXPECT_NE(Find<ui::CButtonUI>(name), nullptr) << name << " in language " << language;
+        }
+        EXPECT_NE(Find<ui::CListUI>("filelist"), nullptr);
+        EXPECT_NE(Find<ui::CComboUI>("ComboOutput"), nullptr);
+        EXPECT_EQ(Find<ui::CComboUI>("ComboOutput")->GetCount(), 3);
+        EXPECT_NE(Find<ui::CEditUI>("EditPath"), nullptr);
+        EXPECT_NE(Find<ui::CEditUI>("outfilename"), nullptr);
+        EXPECT_NE(Find<ui::CProgressUI>("progress"), nullptr);
+        EXPECT_EQ(Find<ui::CListUI>("filelist")->GetColumnCount(), 6);
+        for (const char* header :
+             {"hbtnFilename", "hbtnFilePath", "hbtnwidth", "hbtnheight", "hbtntype"}) {
+            ASSERT_NE(Find(header), nullptr) << header;
+            EXPECT_FALSE(Find(header)->GetText().isEmpty()) << header;
+        }
+        startTexts << Find("btnStart")->GetText();
+        EXPECT_EQ(window_->GetHWND()->objectName(), QStringLiteral("Nimbra"));
+        EXPECT_GE(window_->GetHWND()->width(), 700);
+    }
+    EXPECT_EQ(startTexts.removeDuplicates(), 0) << startTexts.join(u',').toStdString();
+}
+
+TEST_F(MainWindowTest, StartsWithTheDesktopFolderAndTheDefaultName) {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    EXPECT_EQ(Find<ui::CComboUI>("ComboOutput")->GetCurSel(), 0);
+    EXPECT_EQ(Edit("EditPath")->text(), desktop + u'/');
+    EXPECT_FALSE(Find("btnpathbrowse")->IsEnabled());
+    EXPECT_EQ(Edit("outfilename")->text(), QStringLiteral("Image.pdf"));
+    EXPECT_EQ(Edit("outfilename")->maxLength(), 256);
+    EXPECT_FALSE(Find("progress")->IsVisible());
+}
+
+TEST_F(MainWindowTest, TheFolderChoiceFillsThePathAndSwitchesTheBrowseButton) {
+    auto* combo = qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget());
+    combo->setCurrentIndex(2);
+    EXPECT_EQ(Edit("EditPath")->text(), QString());
+    EXPECT_TRUE(Find("btnpathbrowse")->IsEnabled());
+    EXPECT_TRUE(Find("EditPath")->IsEnabled());
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(Edit("EditPath")->text(),
+              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_FALSE(Find("btnpathbrowse")->IsEnabled());
+    combo->setCurrentIndex(0);
+    EXPECT_EQ(Edit("EditPath")->text(),
+              QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+TEST_F(MainWindowTest, BrowsingSetsThePathAndCancellingKeepsIt) {
+    qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget())->setCurrentIndex(2);
+    desktop_.folders = {Q(dir_.path()), std::nullopt};
+    Click("btnpathbrowse");
+    EXPECT_EQ(Edit("EditPath")->text(), Q(dir_.path()));
+    Click("btnpathbrowse");
+    EXPECT_EQ(Edit("EditPath")->text(), Q(dir_.path()));
+    EXPECT_EQ(desktop_.folderTitles.first(), QStringLiteral("Select output folder:"));
+}
+
+// ---- adding ----
+
+TEST_F(MainWindowTest, TheFileDialogAddsAnImageAndRefusesItTwice) {
+    MakePng(dir_.path() / "100%.png", 8, 3);
+    std::ofstream(dir_.path() / "notes.png") << "not an image";
+    desktop_.files = {Q(dir_.path() / "100%.png"), std::nullopt, Q(dir_.path() / "100%.png"),
+                      Q(dir_.path() / "notes.png")};
+    Click("btnAddFile");
+    Click("btnAddFile"); // cancelled
+    Click("btnAddFile");
+    Click("btnAddFile");
+    QApplication::processEvents();
+    ASSERT_EQ(View()->model()->rowCount(), 2);
+    EXPECT_EQ(Cell(0, 0), QString());
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("100%.png"));
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("3"));
+    EXPECT_EQ(Cell(0, 3), QStringLiteral("8"));
+    EXPECT_EQ(Cell(0, 4), QStringLiteral("PNG"));
+    EXPECT_EQ(Cell(0, 5), Q(dir_.path()) + u'/');
+    // A file the probe cannot read is still listed from the dialog.
+    EXPECT_EQ(ColumnTexts(4).last(), QStringLiteral("Other type"));
+    EXPECT_EQ(Cell(1, 2), QStringLiteral("0"));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("File exists"));
+    EXPECT_EQ(boxes_[0].caption, QStringLiteral("Notice"));
+    EXPECT_EQ(boxes_[0].buttons, ui::MessageBoxButtons::Ok);
+    EXPECT_EQ(boxes_[0].owner, window_->GetHWND());
+}
+
+TEST_F(MainWindowTest, AFolderFromTheFolderDialogIsAddedInNaturalOrder) {
+    fs::create_directory(dir_.path() / "scans");
+    for (const char* name : {"p10.png", "p2.png", "p1.png"}) {
+        MakePng(dir_.path() / "scans" / name);
+    }
+    desktop_.folders = {Q(dir_.path() / "scans"), Q(dir_.path() / "scans"), std::nullopt};
+    Click("btnAddFolder");
+    WaitIdle();
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"p1.png", "p2.png", "p10.png"}));
+    EXPECT_EQ(desktop_.folderTitles.first(), QStringLiteral("Add folder:"));
+    Click("btnAddFolder"); // nothing new in it
+    WaitIdle();
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"No matchable file or file exists"});
+    Click("btnAddFolder"); // cancelled: no message, controls back
+    WaitIdle();
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(Find("btnStart")->IsMouseEnabled());
+}
+
+TEST_F(MainWindowTest, FilesDroppedOnAnEditAreAddedAndNotTakenAsText) {
+    MakePng(dir_.path() / "a.png");
+    fs::create_directory(dir_.path() / "more");
+    MakePng(dir_.path() / "more" / "b.png");
+    QLineEdit* name = Edit("outfilename");
+    const QString before = name->text();
+    ASSERT_TRUE(Drop(name, {Q(dir_.path() / "a.png"), Q(dir_.path() / "more")}));
+    WaitIdle();
+    EXPECT_EQ(name->text(), before);
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"a.png", "b.png"}));
+}
+
+TEST_F(MainWindowTest, WhileAJobRunsTheSixteenControlsAreDeafAndComeBackAfter) {
+    const char* const deaf[] = {"btnStart",     "menubtn",       "btnAddFile",  "btnAddFolder",
+                                "btnRemoveSel", "btnRemoveAll",  "btnDown",     "btnUp",
+                                "BtnImageSet",  "btnpathbrowse", "ComboOutput", "EditPath",
+                                "outfilename",  "SetPassWord",   "filelist",    "closebtn"};
+    MakePng(dir_.path() / "a.png");
+    const bool wasEnabled = Find("btnpathbrowse")->IsEnabled();
+    ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
+    for (const char* name : deaf) {
+        EXPECT_FALSE(Find(name)->IsMouseEnabled()) << name;
+    }
+    EXPECT_TRUE(Find("minbtn")->IsMouseEnabled());
+    EXPECT_EQ(Find("btnpathbrowse")->IsEnabled(), wasEnabled); // look unchanged
+    // A click on a deaf button does nothing.
+    desktop_.files = {Q(dir_.path() / "a.png")};
+    Click("btnAddFile");
+    EXPECT_EQ(desktop_.files.size(), 1u);
+    WaitIdle();
+    for (const char* name : deaf) {
+        EXPECT_TRUE(Find(name)->IsMouseEnabled()) << name;
+    }
+}
+
+TEST_F(MainWindowTest, ADisabledWindowRefusesDropsAndCloseRequests) {
+    MakePng(dir_.path() / "a.png");
+    window_->EnableWindow(false);
+    EXPECT_FALSE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
+    EXPECT_FALSE(window_->GetHWND()->close());
+    QApplication::processEvents();
+    EXPECT_NE(window_->GetHWND(), nullptr);
+    EXPECT_FALSE(window_->IsQuitRequested());
+    EXPECT_EQ(window_->RunningJobs(), 0);
+    window_->EnableWindow(true);
+    EXPECT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
+    WaitIdle();
+    EXPECT_EQ(View()->model()->rowCount(), 1);
+}
+
+// ---- ordering and keys ----
+
+class ListWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        MakePng(dir_.path() / "b.png", 10, 2);
+        MakePng(dir_.path() / "a.png", 9, 30);
+        MakePng(dir_.path() / "C.png", 11, 1);
+        AddImages({Q(dir_.path() / "b.png"), Q(dir_.path() / "a.png"), Q(dir_.path() / "C.png")});
+    }
+    ui::CListUI* List() { return Find<ui::CListUI>("filelist"); }
+};
+
+TEST_F(ListWindowTest, HeaderClicksSortAndTheSelectedPositionStays) {
+    List()->SelectItem(0);
+    List()->GetHeader()->GetItemAt(1)->GetName(); // the file name column
+    static_cast<ui::CListHeaderItemUI*>(Find("hbtnFilename"))->Clicked();
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"C.png", "a.png", "b.png"}));
+    EXPECT_EQ(List()->GetCurSel(), 0);
+    static_cast<ui::CListHeaderItemUI*>(Find("HBTNWIDTH"))->Clicked(); // rows, ascending
+    EXPECT_EQ(ColumnTexts(2), (QStringList{"1", "2", "30"}));
+    static_cast<ui::CListHeaderItemUI*>(Find("hbtnwidth"))->Clicked();
+    EXPECT_EQ(ColumnTexts(2), (QStringList{"30", "2", "1"}));
+}
+
+TEST_F(ListWindowTest, KeysInAnEditStayThereAndListKeysWrap) {
+    List()->SelectItem(0);
+    Key(Edit("outfilename"), Qt::Key_Delete);
+    EXPECT_EQ(View()->model()->rowCount(), 3);
+    QWidget* list = View();
+    Key(list, Qt::Key_Up); // first row: wraps to the last
+    EXPECT_EQ(List()->GetCurSel(), 2);
+    Key(list, Qt::Key_Down); // last row: wraps to the first
+    EXPECT_EQ(List()->GetCurSel(), 0);
+    Key(list, Qt::Key_C); // no type-ahead
+    EXPECT_EQ(List()->GetCurSel(), 0);
+    Key(list, Qt::Key_Return); // Enter opens nothing
+    EXPECT_TRUE(desktop_.opened.isEmpty());
+    Key(list, Qt::Key_Delete);
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"a.png", "C.png"}));
+    EXPECT_EQ(window_->Images().Count(), 2);
+}
+
+TEST_F(ListWindowTest, ButtonsMoveAndRemoveAndStopAtTheEnds) {
+    List()->SelectItem(0);
+    Click("btnUp");
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"b.png", "a.png", "C.png"}));
+    Click("btnDown");
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"a.png", "b.png", "C.png"}));
+    EXPECT_EQ(List()->GetCurSel(), 1);
+    Click("btnDown");
+    Click("btnDown");
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"a.png", "C.png", "b.png"}));
+    Click("btnRemoveSel");
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"a.png", "C.png"}));
+    List()->SelectItem(-1);
+    Click("btnRemoveSel");
+    EXPECT_EQ(View()->model()->rowCount(), 2);
+    Click("btnRemoveAll");
+    EXPECT_EQ(View()->model()->rowCount(), 0);
+    EXPECT_EQ(window_->Images().Count(), 0);
+}
+
+TEST_F(ListWindowTest, ADoubleClickOpensTheImage) {
+    QTreeView* view = View();
+    const QRect cell = view->visualRect(view->model()->index(1, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(desktop_.opened, QStringList{Q(dir_.path() / "a.png")});
+}
+
+// ---- converting ----
+
+class ConvertWindowTest : public ListWindowTest {
+protected:
+    void SetUp() override {
+        ListWindowTest::SetUp();
+        fs::create_directory(dir_.path() / "out");
+        qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget())->setCurrentIndex(2);
+        Edit("EditPath")->setText(Q(dir_.path() / "out"));
+        Edit("outfilename")->setText(QStringLiteral("album"));
+    }
+    std::string Output() const { return (dir_.path() / "out" / "album.pdf").string(); }
+};
+
+TEST_F(ConvertWindowTest, StartWritesThePdfAndTheSettingsFile) {
+    window_->Settings().imageScale = QStringLiteral("50");
+    Click("btnStart");
+    WaitIdle();
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"Success!"});
+    EXPECT_TRUE(test::QpdfCheck(Output()));
+    EXPECT_EQ(test::PdfInfo(Output()).at("Pages"), "3");
+    EXPECT_EQ(test::PdfImages(Output()).size(), 3u);
+    QFile settings(Q(dir_.path() / "OutPutSet.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(settings.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("album.pdf"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(Q(dir_.path() / "out") + u'/')) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("50"))) << text.toStdString();
+    EXPECT_EQ(window_->Settings().imageScale, QStringLiteral("100"));
+    EXPECT_FALSE(window_->IsConversionRunning());
+    EXPECT_TRUE(Find("btnStart")->IsMouseEnabled());
+}
+
+TEST_F(ConvertWindowTest, AMissingFolderEmptiesThePathField) {
+    Edit("EditPath")->setText(Q(dir_.path() / "nowhere"));
+    Click("btnStart");
+    WaitIdle();
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"Invalid path"});
+    EXPECT_EQ(Edit("EditPath")->text(), QString());
+    EXPECT_FALSE(QFile::exists(Q(dir_.path() / "OutPutSet.ini")));
+}
+
+TEST_F(ConvertWindowTest, TheOverwriteQuestionNamesTheFileAndCancelKeepsIt) {
+    std::ofstream(Output()) << "precious";
+    overwriteAnswer_ = ui::MessageBoxAnswer::Cancel;
+    Click("btnStart");
+    WaitIdle();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("File \"album.pdf\" existed.\nOverwrite the file?"));
+    EXPECT_EQ(boxes_[0].buttons, ui::MessageBoxButtons::OkCancel);
+    std::ifstream in(Output());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+}
+
+TEST_F(ConvertWindowTest, CancelWritesNothingAndShowsNothing) {
+    Click("btnStart");
+    window_->CancelConversion(); // before the job can get past its checks
+    EXPECT_TRUE(Find("btnCancel") != nullptr);
+    WaitIdle();
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_FALSE(fs::exists(Output()));
+    EXPECT_TRUE(Find("btnStart")->IsMouseEnabled());
+}
+
+TEST_F(ConvertWindowTest, DeleteDuringAConversionRemovesNothing) {
+    onBox_ = [this](const ui::MessageBoxRequest&) {
+        // The job waits for this box: the conversion still runs.
+        List()->SelectItem(0);
+        window_->HandleListKey(Qt::Key_Delete);
+    };
+    Click("btnStart");
+    WaitIdle();
+    EXPECT_EQ(View()->model()->rowCount(), 3);
+}
+
+TEST_F(ConvertWindowTest, ClosingDuringAJobWaitsForItThenEnds) {
+    onBox_ = [this](const ui::MessageBoxRequest&) {
+        window_->SendSysCommand(ui::SysCommand::Close);
+        EXPECT_FALSE(window_->IsQuitRequested());
+    };
+    Click("btnStart");
+    WaitIdle();
+    EXPECT_TRUE(window_->IsQuitRequested());
+    EXPECT_TRUE(test::QpdfCheck(Output()));
+}
+
+TEST_F(MainWindowTest, ClosingWhenIdleEndsTheProgram) {
+    window_->SendSysCommand(ui::SysCommand::Close);
+    EXPECT_TRUE(window_->IsQuitRequested());
+}
+
+} // namespace
+} // namespace nimbra::app
