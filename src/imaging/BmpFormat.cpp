@@ -1,6 +1,6 @@
 // BMP: our own reader of every variant Windows and OS/2 write. The pixel data is never handed
-// to the PDF as it is; it is read row by row (run-length data is decoded whole first, since it
-// may be stored bottom-up and can skip around).
+// to the PDF as it is; it is read row by row (run-length data is indexed by row once, since it
+// may be stored bottom-up and can skip around, then each row decoded when asked for).
 //
 // Decisions about damaged or ambiguous files:
 // - The palette is padded with black to 2^bits entries, so an index beyond the stated palette
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace nimbra::imaging::formats {
 
@@ -100,8 +101,9 @@ public:
         }
         const uint32_t stored = header_.topDown ? nextRow_ : header_.height - 1 - nextRow_;
         ++nextRow_;
-        if (!indices_.empty()) {
-            packIndices(&indices_[size_t{stored} * header_.width], color);
+        if (runLength_) {
+            runLength_->decodeRow(stored, indices_.data());
+            packIndices(indices_.data(), color);
             return;
         }
         readStoredRow(stored);
@@ -191,12 +193,13 @@ private:
         }
     }
 
+    // The data in memory (its size is the file's), decoded a row at a time as rows are asked.
     void decodeRunLengthData() {
-        CheckWholeImageBytes(file_.path(), uint64_t{header_.width} * header_.height);
         std::vector<uint8_t> data(header_.dataSize);
         file_.readExactly(header_.dataOffset, data.data(), data.size());
-        indices_ = DecodeBmpRle(data, header_.width, header_.height,
-                                header_.encoding == BmpEncoding::Rle4, file_.path());
+        runLength_.emplace(std::move(data), header_.width, header_.height,
+                           header_.encoding == BmpEncoding::Rle4, file_.path());
+        indices_.resize(header_.width);
     }
 
     // A profile is kept only when it describes RGB, the colours this reader hands out.
@@ -214,7 +217,8 @@ private:
     ImageFile file_;
     BmpHeader header_;
     std::vector<uint8_t> row_;
-    std::vector<uint8_t> indices_; // run-length data, decoded
+    std::optional<BmpRleRows> runLength_;
+    std::vector<uint8_t> indices_; // a run-length row, one byte per pixel
     uint32_t nextRow_ = 0;
 };
 

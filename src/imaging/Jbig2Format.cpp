@@ -24,9 +24,23 @@ namespace nimbra::imaging::formats {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
+// A page is decoded whole, so a few bytes claiming a huge page would take its whole size. Pages
+// up to this size (a 1-bit 16000 x 16000 scan) are decoded whatever their data; a larger page
+// only when its coded data is large enough to fill it at a ratio that real scans stay well below
+// (a dense text page of that size codes to a hundred times more data than this bound asks).
+constexpr uint64_t kPageBytesDecodedAnyway = uint64_t{32} << 20;
+constexpr uint64_t kPageBytesPerDataByte = 1024;
 // Beyond the page itself, the decoder needs room for symbol dictionaries, patterns and
-// intermediate regions.
-constexpr uint64_t kDecoderMemoryBeyondPage = uint64_t{256} << 20;
+// intermediate regions: a base, and more where the data holds more.
+constexpr uint64_t kDecoderMemoryBeyondPage = uint64_t{64} << 20;
+
+// Refuses a page that its data cannot plausibly fill before anything is allocated for it.
+void CheckPageAgainstData(const std::string& path, uint64_t pageBytes, uint64_t dataBytes) {
+    if (pageBytes > kPageBytesDecodedAnyway && pageBytes / kPageBytesPerDataByte > dataBytes) {
+        ThrowImageError(PtlException::ImageTooLarge, path,
+                        "the JBIG2 page is far larger than its data can fill");
+    }
+}
 
 // The two streams a PDF embeds: the page's segments and the global ones.
 struct EmbeddedStreams {
@@ -164,7 +178,9 @@ public:
         const uint64_t pageBytes = (uint64_t{jbig2.width} + 7) / 8 * jbig2.height;
         CheckWholeImageBytes(path, pageBytes);
         EmbeddedStreams streams = BuildEmbeddedStreams(file_, jbig2);
-        decode(streams.globals, PageStreamBytes(file_, streams), pageBytes);
+        const std::vector<uint8_t> pageData = PageStreamBytes(file_, streams);
+        CheckPageAgainstData(path, pageBytes, streams.globals.size() + pageData.size());
+        decode(streams.globals, pageData, pageBytes);
         // jbig2dec leaves a striped page of unknown height as tall as its stripes could be;
         // the page ends with its last end-of-stripe row, as the probe and a PDF have it.
         layout_.height = std::min(layout_.height, jbig2.height);
@@ -226,7 +242,8 @@ private:
                 uint64_t imageBytes) {
         allocator_.functions = {&BudgetAllocator::allocate, &BudgetAllocator::release,
                                 &BudgetAllocator::reallocate};
-        allocator_.budget = imageBytes * 2 + kDecoderMemoryBeyondPage;
+        allocator_.budget = imageBytes * 2 + kDecoderMemoryBeyondPage +
+                            (globalBytes.size() + pageBytes.size()) * kPageBytesPerDataByte;
         Jbig2Allocator* allocator = &allocator_.functions;
         Decoder& decoder = decoder_;
         if (!globalBytes.empty()) {

@@ -1,0 +1,151 @@
+// Small files that claim huge images: memory follows what the file holds, not what it claims.
+
+#include "BmpFixtures.h"
+#include "BmpRle.h"
+#include "ImageSource.h"
+#include "PtlException.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace nimbra::imaging {
+namespace {
+
+using test::TempDir;
+
+void PutLittle(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(uint8_t(value >> (8 * i)));
+    }
+}
+
+void PutBig(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) {
+        out.push_back(uint8_t(value >> (8 * i)));
+    }
+}
+
+// Stored rows 0 and 1 hold a run and a literal; a delta then moves 32 rows on and 16 columns in.
+const std::vector<uint8_t> kRle8Codes = {
+    5, 7,               // five pixels of 7
+    0, 3, 1,  2,  3, 0, // literal 1 2 3, padded
+    0, 0,               // end of line
+    2, 9,               // two pixels of 9
+    0, 2, 16, 32,       // delta: 16 columns right, 32 rows down
+    3, 4,               // three pixels of 4
+    0, 1,               // end of bitmap
+};
+
+// An 8-bit RLE BMP of `width` x `height` (bottom-up) with kRle8Codes as its data.
+std::vector<uint8_t> ClaimingRleBmp(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> info;
+    PutLittle(info, 40, 4);
+    PutLittle(info, width, 4);
+    PutLittle(info, height, 4);
+    PutLittle(info, 1, 2);
+    PutLittle(info, 8, 2);
+    PutLittle(info, 1, 4); // BI_RLE8
+    PutLittle(info, uint32_t(kRle8Codes.size()), 4);
+    PutLittle(info, 2835, 4);
+    PutLittle(info, 2835, 4);
+    PutLittle(info, 256, 4);
+    PutLittle(info, 0, 4);
+    std::vector<uint8_t> palette;
+    for (uint32_t i = 0; i < 256; ++i) {
+        palette.insert(palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    }
+    const uint32_t dataOffset = uint32_t(14 + info.size() + palette.size());
+    std::vector<uint8_t> file = {'B', 'M'};
+    PutLittle(file, dataOffset + uint32_t(kRle8Codes.size()), 4);
+    PutLittle(file, 0, 4);
+    PutLittle(file, dataOffset, 4);
+    file.insert(file.end(), info.begin(), info.end());
+    file.insert(file.end(), palette.begin(), palette.end());
+    file.insert(file.end(), kRle8Codes.begin(), kRle8Codes.end());
+    return file;
+}
+
+TEST(BoundedMemoryTest, RleBmpRowsAreDecodedOneAtATimeInAnyOrder) {
+    const uint32_t width = 40;
+    BmpRleRows rows(kRle8Codes, width, 1000, false, "claim.bmp");
+    std::vector<uint8_t> row(width);
+    struct Case {
+        uint32_t row;
+        std::vector<std::pair<uint32_t, uint8_t>> set; // column, index; the rest 0
+    } cases[] = {
+        {33, {{18, 4}, {19, 4}, {20, 4}}}, // the delta keeps the column: 2 + 16
+        {0, {{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 1}, {6, 2}, {7, 3}}},
+        {999, {}},
+        {1, {{0, 9}, {1, 9}}},
+        {2, {}},
+    };
+    for (const Case& c : cases) {
+        std::fill(row.begin(), row.end(), uint8_t(0xee));
+        rows.decodeRow(c.row, row.data());
+        std::vector<uint8_t> expected(width, 0);
+        for (const auto& [column, index] : c.set) {
+            expected[column] = index;
+        }
+        EXPECT_EQ(row, expected) << "row " << c.row;
+    }
+}
+
+TEST(BoundedMemoryTest, AHugeRleBmpClaimOpensAndReadsByRows) {
+    TempDir dir;
+    // 1.6 GB of pixels claimed by a file of about a kilobyte.
+    const std::string path = dir.file("claim.bmp");
+    test::WriteFileBytes(path, ClaimingRleBmp(40000, 40000));
+    const auto reader = OpenPixelReader(path);
+    ASSERT_EQ(reader->layout().width, 40000u);
+    std::vector<uint8_t> row(reader->layout().colorRowBytes());
+    for (int y = 0; y < 3; ++y) { // the top rows: stored last, never reached by the codes
+        std::fill(row.begin(), row.end(), uint8_t(0xee));
+        reader->readRow(row.data(), nullptr);
+        EXPECT_EQ(std::count(row.begin(), row.end(), 0), std::ptrdiff_t(row.size())) << y;
+    }
+}
+
+// A JBIG2 file of a page information segment alone: a page of `width` x `height`, no regions.
+std::vector<uint8_t> ClaimingJbig2(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> file = {0x97, 'J', 'B', '2', 0x0d, 0x0a, 0x1a, 0x0a, 0x01};
+    PutBig(file, 1, 4); // one page
+    auto segment = [&file](uint32_t number, uint8_t type, uint8_t page,
+                           const std::vector<uint8_t>& data) {
+        PutBig(file, number, 4);
+        file.push_back(type);
+        file.push_back(0); // refers to no segment
+        file.push_back(page);
+        PutBig(file, uint32_t(data.size()), 4);
+        file.insert(file.end(), data.begin(), data.end());
+    };
+    std::vector<uint8_t> pageInfo;
+    PutBig(pageInfo, width, 4);
+    PutBig(pageInfo, height, 4);
+    PutBig(pageInfo, 0, 4);
+    PutBig(pageInfo, 0, 4);
+    pageInfo.insert(pageInfo.end(), {0, 0, 0});
+    segment(0, 48, 1, pageInfo);
+    segment(1, 49, 1, {});
+    segment(2, 51, 0, {});
+    return file;
+}
+
+TEST(BoundedMemoryTest, AJbig2PageIsNotAllocatedBeyondWhatItsDataCanFill) {
+    TempDir dir;
+    const std::string path = dir.file("claim.jb2");
+    // 200 MB of page for about fifty bytes.
+    test::WriteFileBytes(path, ClaimingJbig2(40000, 40000));
+    try {
+        OpenPixelReader(path);
+        ADD_FAILURE() << "the page was decoded";
+    } catch (const PtlException& e) {
+        EXPECT_EQ(e.getErrorCode(), PtlException::ImageTooLarge) << e.what();
+    }
+    // A page of ordinary size with as little data still decodes: blank.
+    test::WriteFileBytes(path, ClaimingJbig2(2480, 3508));
+    const auto reader = OpenPixelReader(path);
+    EXPECT_EQ(reader->layout().height, 3508u);
+}
+
+} // namespace
+} // namespace nimbra::imaging
