@@ -1,5 +1,5 @@
 # Entry points named in the README.
-.PHONY: deps run test release dev package clean format
+.PHONY: deps run test release dev package package-fresh-install clean format
 
 deps:
 	scripts/install-deps
@@ -37,7 +37,16 @@ package:
 	cmake --build $(PACKAGE_DIR) -j 2
 	rm -f $(PACKAGE_DIR)/nimbra_*.deb
 	cd $(PACKAGE_DIR) && cpack -G DEB
+	@unpacked=$$(mktemp -d) && dpkg-deb -x $(PACKAGE_DIR)/nimbra_*.deb $$unpacked && \
+	if grep -rlF "$(CURDIR)" $$unpacked; then \
+		echo "package: the files above hold paths of the source tree" >&2; rm -rf $$unpacked; exit 1; \
+	fi; rm -rf $$unpacked
 	lintian --info $(PACKAGE_DIR)/nimbra_*.deb
+
+# Installs the package with apt into a fresh minimal Debian 12 (debootstrap; root and the Debian
+# mirror needed) and runs the installed programs there.
+package-fresh-install: package
+	tests/install/FreshInstallCheck.sh $(PACKAGE_DIR)/nimbra_*.deb $(PACKAGE_DIR)/fresh
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

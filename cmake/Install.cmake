@@ -69,8 +69,12 @@ endif()
 
 # ---- the desktop program's data: skins, desktop entry, AppStream data, icon, manual page ----
 if(NIMBRA_BUILD_GUI)
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/skin/ DESTINATION ${NIMBRA_DATA_DESTINATION}/skin
-    FILES_MATCHING PATTERN "nimbraskinRes_*.zip")
+  # The archives only: their folder is also the build folder of skin/.
+  set(skin_archives)
+  foreach(language Cn En JP)
+    list(APPEND skin_archives ${CMAKE_BINARY_DIR}/skin/nimbraskinRes_${language}.zip)
+  endforeach()
+  install(FILES ${skin_archives} DESTINATION ${NIMBRA_DATA_DESTINATION}/skin)
 
   install(FILES ${nimbra_resources}/desktop/${NIMBRA_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

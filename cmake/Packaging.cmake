@@ -36,13 +36,13 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The skins and dialogs show Chinese and Japanese text.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn images into one PDF document")
-# CPack puts the summary above this text, the package's long description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION " Nimbra turns a list of JPEG, PNG, BMP, GIF, TIFF, JPEG 2000 and JBIG2 images
- into one PDF document, one page per image, with page size, margins, scale,
- opacity, rotation, open and permission passwords (AES-256) and fast web view.
- It keeps every image without loss: JPEG, JPEG 2000, fax TIFF and JBIG2 data go
- into the document as they are.
- .
- The package holds the desktop program nimbra, with an English, Chinese and
- Japanese user interface, and the command-line converter nimbra-convert.")
+# The long description: CPack puts the summary above it and indents it as Debian wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Nimbra turns a list of JPEG, PNG, BMP, GIF, TIFF, JPEG 2000 and JBIG2 images
+into one PDF document, one page per image, with page size, margins, scale,
+opacity, rotation, open and permission passwords (AES-256) and fast web view.
+It keeps every image without loss: JPEG, JPEG 2000, fax TIFF and JBIG2 data go
+into the document as they are.
+
+The package holds the desktop program nimbra, with an English, Chinese and
+Japanese user interface, and the command-line converter nimbra-convert.")
 include(CPack)

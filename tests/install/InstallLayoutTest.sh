@@ -73,6 +73,13 @@ if [[ $has_gui == 1 ]]; then
     done
     expect_file share/man/man1/nimbra.1.gz
 fi
+# Nothing else: no stray files beside the skin archives, no empty folders.
+if [[ $has_gui == 1 ]]; then
+    stray=$(find "$prefix/share/nimbra/skin" -mindepth 1 ! -name 'nimbraskinRes_*.zip')
+    [[ -z $stray ]] || fail "the skin folder holds more than the archives: $stray"
+fi
+empty=$(find "$prefix" -type d -empty)
+[[ -z $empty ]] || fail "empty folders installed: $empty"
 shopt -s nullglob
 for document in "$source"/doc/*.doc; do
     expect_file "share/nimbra/doc/$(basename "$document")"
