@@ -252,6 +252,10 @@ bool CControlUI::SetAttribute(const QString& name, const QString& value) {
         SetText(value);
     } else if (key == u"tooltip") {
         SetToolTip(value);
+    } else if (key == u"accessiblename") {
+        if (widget_ != nullptr) {
+            widget_->setAccessibleName(value);
+        }
     } else if (key == u"userdata") {
         SetUserData(value);
     } else if (key == u"width") {

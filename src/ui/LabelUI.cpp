@@ -2,14 +2,34 @@
 
 #include "SkinValues.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace nimbra::ui {
 namespace {
 
+const char* const kLabelProperty = "nimbraLabel";
+
+// Screen readers meet a label as static text named by what it shows.
+QAccessibleInterface* LabelAccessible(const QString& className, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (className != QLatin1String("QWidget") || widget == nullptr ||
+        !widget->property(kLabelProperty).toBool()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(widget, QAccessible::StaticText);
+}
+
 class LabelWidget : public QWidget {
 public:
-    explicit LabelWidget(CLabelUI* control) : control_(control) {}
+    explicit LabelWidget(CLabelUI* control) : control_(control) {
+        static const bool factoryInstalled = [] {
+            QAccessible::installFactory(LabelAccessible);
+            return true;
+        }();
+        Q_UNUSED(factoryInstalled);
+        setProperty(kLabelProperty, true);
+    }
 
     QSize sizeHint() const override {
         const QMargins pad = control_->Look().textPadding;
@@ -43,6 +63,7 @@ QString CLabelUI::GetText() const {
 
 void CLabelUI::SetText(const QString& text) {
     text_ = text;
+    GetWidget()->setAccessibleName(text);
     UpdateGeometryHint();
     NeedUpdate();
 }
