@@ -8,7 +8,8 @@
 // What the rows hold, so that a PDF shows what the file means:
 // - MinIsWhite grey is inverted, so that 0 is black as PDF's DeviceGray has it.
 // - Depths other than 1, 2, 4, 8 and 16 bits are scaled to 8 or 16 bits.
-// - 16-bit colour maps become an 8-bit RGB palette.
+// - 16-bit colour maps become an 8-bit RGB palette, exact for maps of 8-bit values scaled by
+//   257 or by 256.
 // - CIELab: L as stored; a and b, which TIFF stores as signed values, are moved up by half their
 //   range (a + 128 for 8 bits), which is what a PDF Lab space with the Range [-128 127 -128 127]
 //   decodes back to a and b. ICCLab already stores them that way.
@@ -219,13 +220,30 @@ private:
             corrupt("the colour map is missing");
         }
         const size_t entries = size_t{1} << d_.bitsPerSample;
-        // Some old writers stored 8-bit values in the 16-bit map.
-        bool eightBit = true;
-        for (size_t i = 0; i < entries && eightBit; ++i) {
-            eightBit = red[i] < 256 && green[i] < 256 && blue[i] < 256;
-        }
-        const auto to8 = [eightBit](uint16_t v) {
-            return static_cast<uint8_t>(eightBit ? v : (uint32_t{v} + 128) / 257);
+        // A map of 8-bit values scaled by 257 (the usual way) or by 256 gives them back exactly;
+        // some old writers stored the 8-bit values themselves; any other map is rounded.
+        const auto every = [&](auto test) {
+            for (size_t i = 0; i < entries; ++i) {
+                if (!test(red[i]) || !test(green[i]) || !test(blue[i])) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        const bool eightBit = every([](uint16_t v) { return v < 256; });
+        const bool times257 = every([](uint16_t v) { return v % 257 == 0; });
+        const bool times256 = every([](uint16_t v) { return v % 256 == 0; });
+        const auto to8 = [=](uint16_t v) {
+            if (eightBit) {
+                return static_cast<uint8_t>(v);
+            }
+            if (times257) {
+                return static_cast<uint8_t>(v / 257);
+            }
+            if (times256) {
+                return static_cast<uint8_t>(v >> 8);
+            }
+            return static_cast<uint8_t>((uint32_t{v} * 255 + 32767) / 65535);
         };
         layout_.paletteModel = ColorModel::Rgb;
         layout_.palette.resize(entries * 3);

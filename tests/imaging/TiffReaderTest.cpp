@@ -386,6 +386,72 @@ TEST_P(TiffPixels, EqualTheStoredSamples) {
 INSTANTIATE_TEST_SUITE_P(Kinds, TiffPixels, ::testing::ValuesIn(kPixelCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Associated alpha divided out with exact rounding: multiplied by its alpha again and rounded,
+// every colour sample gives back the stored premultiplied one, in every sample layout.
+TEST(TiffAssociatedAlpha, UnpremultipliedSamplesGiveBackTheStoredOnes) {
+    TempDir dir;
+    for (const int bits : {8, 16}) {
+        for (const bool separate : {false, true}) {
+            for (const uint32_t tile : {0u, 16u}) {
+                TiffOptions o;
+                o.width = 37;
+                o.height = 21;
+                o.bitsPerSample = bits;
+                o.alpha = TiffAlpha::Associated;
+                o.separatePlanes = separate;
+                o.tileSize = tile;
+                o.rowsPerStrip = tile == 0 ? 5 : 0;
+                const std::string path = dir.file("premultiplied.tif");
+                const SourceImage source = WriteTiff(path, o);
+                auto reader = imaging::formats::OpenTiffPixels(path);
+                const DecodedImage decoded = ReadAllRows(*reader);
+                const uint64_t maximum = MaxOf(bits);
+                for (uint32_t y = 0; y < o.height; ++y) {
+                    for (uint32_t x = 0; x < o.width; ++x) {
+                        const uint64_t a = source.sample(x, y, 3);
+                        ASSERT_EQ(decoded.alpha(x, y), a);
+                        for (int k = 0; k < 3; ++k) {
+                            const uint64_t plain = decoded.sample(x, y, k);
+                            ASSERT_LE(plain, maximum);
+                            ASSERT_EQ((plain * a + maximum / 2) / maximum, source.sample(x, y, k))
+                                << bits << " bits, separate " << separate << ", tile " << tile
+                                << ", pixel " << x << "," << y << " sample " << k;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A 16-bit colour map whose every entry is a multiple of 257 or of 256 holds 8-bit values
+// exactly; any other map is rounded to the nearest 8-bit value.
+TEST(TiffColourMap, SixteenBitEntriesGiveTheirEightBitValues) {
+    const struct {
+        uint32_t factor;
+        uint32_t offset;
+    } cases[] = {{257, 0}, {256, 0}, {256, 128}, {257, 100}, {255, 7}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        TiffOptions options;
+        options.colour = TiffColour::Palette;
+        options.colourMapFactor = c.factor;
+        options.colourMapOffset = c.offset;
+        const std::string path = dir.file("palette.tif");
+        const SourceImage source = WriteTiff(path, options);
+        auto reader = imaging::formats::OpenTiffPixels(path);
+        const std::vector<uint8_t>& palette = reader->layout().palette;
+        ASSERT_EQ(palette.size(), source.palette.size());
+        const bool exact = c.offset == 0;
+        for (size_t i = 0; i < palette.size(); ++i) {
+            const uint32_t stored =
+                std::min<uint32_t>(65535, source.palette[i] * c.factor + c.offset);
+            const uint32_t expected = exact ? source.palette[i] : (stored * 255 + 32767) / 65535;
+            ASSERT_EQ(palette[i], expected) << c.factor << "+" << c.offset << " entry " << i;
+        }
+    }
+}
+
 // Kinds libtiff decodes itself to RGB: compared with its own RGBA decoding.
 TEST(TiffPixelsDecodedByLibtiff, JpegAndYCbCrMatchLibtiff) {
     const TiffOptions cases[] = {

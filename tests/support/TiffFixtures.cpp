@@ -1,5 +1,6 @@
 #include "TiffFixtures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -194,10 +195,14 @@ void SetTags(TIFF* tiff, const TiffOptions& o, const SourceImage& image) {
     if (o.colour == TiffColour::Palette) {
         const size_t entries = image.palette.size() / 3;
         std::vector<uint16_t> red(entries), green(entries), blue(entries);
+        const auto entry = [&o](uint8_t value) {
+            return static_cast<uint16_t>(
+                std::min<uint32_t>(65535, value * o.colourMapFactor + o.colourMapOffset));
+        };
         for (size_t i = 0; i < entries; ++i) {
-            red[i] = static_cast<uint16_t>(image.palette[3 * i] * 257);
-            green[i] = static_cast<uint16_t>(image.palette[3 * i + 1] * 257);
-            blue[i] = static_cast<uint16_t>(image.palette[3 * i + 2] * 257);
+            red[i] = entry(image.palette[3 * i]);
+            green[i] = entry(image.palette[3 * i + 1]);
+            blue[i] = entry(image.palette[3 * i + 2]);
         }
         TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
