@@ -5,8 +5,10 @@
 #include "ButtonUI.h"
 #include "CNimbra.h"
 #include "DesktopServices.h"
+#include "DialogBuilderCallbackEx.h"
 #include "EditUI.h"
 #include "ImageList.h"
+#include "ImagelittleUI.h"
 #include "ListUI.h"
 #include "LocalizedString.h"
 #include "MessageBox.h"
@@ -526,6 +528,45 @@ TEST_F(ConvertWindowTest, ClosingDuringAJobWaitsForItThenEnds) {
     WaitIdle();
     EXPECT_TRUE(window_->IsQuitRequested());
     EXPECT_TRUE(test::QpdfCheck(Output()));
+}
+
+TEST_F(ListWindowTest, RebuildingTheSkinEmptiesTheListAndReadsTheSettingsAgain) {
+    window_->Settings().userPassword = QStringLiteral("secret");
+    window_->Settings().encryptUser = true;
+    std::ofstream(dir_.path() / "OutPutSet.ini") << "[OutName]\nFileName=stored.pdf\n";
+    ui::SetResourceZip(SkinArchiveName(2), true);
+    window_->SetUiLanguage(2);
+    window_->SendMessage(kReloadSkinMessage);
+    EXPECT_EQ(View()->model()->rowCount(), 0);
+    EXPECT_EQ(window_->Images().Count(), 0);
+    EXPECT_TRUE(window_->Settings().userPassword.isEmpty());
+    EXPECT_FALSE(window_->Settings().encryptUser);
+    EXPECT_EQ(Edit("outfilename")->text(), QStringLiteral("stored.pdf"));
+    EXPECT_EQ(Find("btnStart")->GetText(), QStringLiteral("変換開始"));
+    EXPECT_EQ(StringLangId(), 1041);
+    // The new controls work: a drop adds to the new list.
+    AddImages({Q(dir_.path() / "a.png")});
+    EXPECT_EQ(View()->model()->rowCount(), 1);
+}
+
+TEST_F(MainWindowTest, TheProgressBarShowsWhileAJobRuns) {
+    MakePng(dir_.path() / "a.png");
+    ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
+    EXPECT_TRUE(Find("progress")->IsVisible());
+    EXPECT_FALSE(Find("btnCancel")->IsVisible()); // only a conversion can be cancelled
+    WaitIdle();
+    EXPECT_FALSE(Find("progress")->IsVisible());
+}
+
+TEST(CustomControlTest, OnlyImagelittleWithItsExactNameIsMade) {
+    CDialogBuilderCallbackEx callback;
+    std::unique_ptr<ui::CControlUI> made(
+        callback.CreateCustomControl(QStringLiteral("imagelittle")));
+    ASSERT_NE(dynamic_cast<ImagelittleUI*>(made.get()), nullptr);
+    // The skins hold no "imagelittle.xml": the container stays empty.
+    EXPECT_EQ(static_cast<ImagelittleUI*>(made.get())->GetCount(), 0);
+    EXPECT_EQ(callback.CreateCustomControl(QStringLiteral("ImageLittle")), nullptr);
+    EXPECT_EQ(callback.CreateCustomControl(QStringLiteral("Unknown")), nullptr);
 }
 
 TEST_F(MainWindowTest, ClosingWhenIdleEndsTheProgram) {
