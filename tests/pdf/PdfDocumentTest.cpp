@@ -1,5 +1,6 @@
-#include "BmpFixtures.h"
 #include "PdfDocument.h"
+
+#include "BmpFixtures.h"
 #include "PdfTools.h"
 #include "PtlException.h"
 #include "SourceImage.h"
@@ -230,6 +231,7 @@ TEST_F(PdfDocumentTest, CancelledSaveWritesNothing) {
     const std::string output = dir.file("never.pdf");
     try {
         PdfDocument({writeBmp("a.bmp", 4, 4)}, {}).save(output, "x", {}, &cancel);
+        ADD_FAILURE() << "not cancelled";
     } catch (const PtlException& e) {
         EXPECT_EQ(e.getErrorCode(), PtlException::Cancelled);
     }

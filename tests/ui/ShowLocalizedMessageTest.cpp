@@ -65,13 +65,16 @@ TEST_F(LocalizedMessages, TextAndCaptionComeFromTheCurrentLanguage) {
 }
 
 TEST_F(LocalizedMessages, CaptionZeroShowsTheErrorTextOfEachLanguage) {
-    for (const int language : {0, 1, 2}) {
+    const struct {
+        int language;
+        const char* caption;
+    } cases[] = {{0, "错误"}, {1, "Error"}, {2, "エラー"}};
+    for (const auto& c : cases) {
         boxes_.clear();
-        SetStringLanguage(language);
+        SetStringLanguage(c.language);
         ShowLocalizedMessage(nullptr, 161, 0, ui::kMbOk);
         ASSERT_EQ(boxes_.size(), 1u);
-        EXPECT_EQ(boxes_[0].caption, LocalizedString(192)) << language;
-        EXPECT_FALSE(boxes_[0].caption.isEmpty());
+        EXPECT_EQ(boxes_[0].caption, QString::fromUtf8(c.caption)) << c.language;
     }
 }
 

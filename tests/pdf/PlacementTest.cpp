@@ -1,4 +1,5 @@
 #include "Placement.h"
+
 #include "PtlException.h"
 
 #include <cmath>
@@ -61,24 +62,37 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"Mirrored", Page(595, 842), 800, 400, 2, 0, 272.25, 595, 297.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PlacementTest, OrientationMatricesMapTheUnitSquareOntoItself) {
-    for (int orientation = 1; orientation <= 8; ++orientation) {
-        const auto m = PlaceImage(Page(100, 100), 10, 10, orientation).orientationMatrix;
-        for (double u : {0.0, 1.0}) {
-            for (double v : {0.0, 1.0}) {
-                const double x = m[0] * u + m[2] * v + m[4];
-                const double y = m[1] * u + m[3] * v + m[5];
-                EXPECT_TRUE((x == 0 || x == 1) && (y == 0 || y == 1)) << orientation;
-            }
+// Where three stored corners of the image show, per recorded orientation. In image space the
+// stored top row is at v = 1; the shown box has y upwards.
+TEST(PlacementTest, EachOrientationShowsTheStoredCornersWhereItSays) {
+    struct Corner {
+        double x, y;
+    };
+    const struct {
+        int orientation;
+        Corner topLeft, topRight, bottomLeft; // stored corners, where they show
+    } cases[] = {
+        {1, {0, 1}, {1, 1}, {0, 0}}, // as stored
+        {2, {1, 1}, {0, 1}, {1, 0}}, // mirrored left to right
+        {3, {1, 0}, {0, 0}, {1, 1}}, // half a turn
+        {4, {0, 0}, {1, 0}, {0, 1}}, // mirrored top to bottom
+        {5, {0, 1}, {0, 0}, {1, 1}}, // top row down the left side, first column along the top
+        {6, {1, 1}, {1, 0}, {0, 1}}, // a quarter turn clockwise: top row down the right side
+        {7, {1, 0}, {1, 1}, {0, 0}}, // top row up the right side
+        {8, {0, 0}, {0, 1}, {1, 0}}, // a quarter turn anticlockwise: top row up the left side
+    };
+    for (const auto& c : cases) {
+        const auto m = PlaceImage(Page(100, 100), 10, 10, c.orientation).orientationMatrix;
+        const auto shown = [&m](double u, double v) {
+            return Corner{m[0] * u + m[2] * v + m[4], m[1] * u + m[3] * v + m[5]};
+        };
+        const std::pair<Corner, Corner> corners[] = {
+            {shown(0, 1), c.topLeft}, {shown(1, 1), c.topRight}, {shown(0, 0), c.bottomLeft}};
+        for (const auto& [got, expected] : corners) {
+            EXPECT_DOUBLE_EQ(got.x, expected.x) << "orientation " << c.orientation;
+            EXPECT_DOUBLE_EQ(got.y, expected.y) << "orientation " << c.orientation;
         }
     }
-}
-
-TEST(PlacementTest, RotateSixTurnsTheTopRowToTheRight) {
-    // Stored top-left corner (u 0, v 1) shows at the top right after a quarter turn clockwise.
-    const auto m = PlaceImage(Page(100, 100), 10, 10, 6).orientationMatrix;
-    EXPECT_EQ(m[0] * 0 + m[2] * 1 + m[4], 1);
-    EXPECT_EQ(m[1] * 0 + m[3] * 1 + m[5], 1);
 }
 
 TEST(PlacementTest, RefusesBadParameters) {
