@@ -137,6 +137,14 @@ if [[ $has_gui == 1 ]]; then
     gzip -dc "$prefix/share/man/man1/nimbra.1.gz" | grep -q '^\.TH NIMBRA 1' ||
         fail "nimbra.1 is no manual page"
 fi
+# groff formats each page without a warning (as lintian checks it).
+if command -v man >/dev/null; then
+    for page in "$prefix"/share/man/man1/*.1.gz; do
+        warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+            man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+        [[ -z $warnings ]] || fail "groff warns on $(basename "$page"): $warnings"
+    done
+fi
 
 # ---- the installed nimbra-convert, run from another folder ----
 version_line=$(cd "$elsewhere" && "$convert" --version)
