@@ -1,8 +1,9 @@
 # bash completion for nimbra-convert                              -*- shell-script -*-
 
 _nimbra_convert() {
-    local cur prev words cword
-    _init_completion -n = || return
+    local cur prev words cword split
+    # -s: "--option=value" completes the value as "--option value" does.
+    _init_completion -s || return
 
     case "$prev" in
         -o | --output)
@@ -32,6 +33,7 @@ _nimbra_convert() {
             return
             ;;
     esac
+    $split && return
 
     if [[ "$cur" == -* ]]; then
         COMPREPLY=($(compgen -W '-o --output --page-size --margins --scale --opacity --rotate

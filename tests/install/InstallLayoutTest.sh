@@ -129,6 +129,29 @@ for option in $options; do
 done
 bash -n "$prefix/share/bash-completion/completions/nimbra-convert" ||
     fail "the bash completion is no valid bash"
+# With bash-completion present, the completion runs: what it offers for the words given.
+bash_completion=/usr/share/bash-completion/bash_completion
+complete_words() {
+    bash -c 'source "$1" && source "$2" && shift 2 || exit 1
+        COMP_WORDS=("$@") COMP_CWORD=$(($# - 1)) COMP_LINE="$*" COMP_POINT=${#COMP_LINE}
+        _nimbra_convert
+        echo "${COMPREPLY[*]}"' \
+        _ "$bash_completion" "$prefix/share/bash-completion/completions/nimbra-convert" "$@"
+}
+if [[ -f $bash_completion ]]; then
+    for option in $options; do
+        [[ " $(complete_words nimbra-convert "$option") " == *" $option "* ]] ||
+            fail "the bash completion does not complete $option"
+    done
+    for case in "--rotate |0 90 180 270" "--rotate=9|90" "--page-size b|b5" "-o out.pdf --sc|--scale"; do
+        words=${case%%|*} expected=${case#*|}
+        read -ra split_words <<<"$words"
+        [[ $words == *" " ]] && split_words+=("")
+        offered=$(complete_words nimbra-convert "${split_words[@]}")
+        [[ $offered == "$expected" ]] ||
+            fail "bash completes 'nimbra-convert $words' with '$offered', not '$expected'"
+    done
+fi
 if command -v zsh >/dev/null; then
     zsh -n "$prefix/share/zsh/vendor-completions/_nimbra-convert" ||
         fail "the zsh completion is no valid zsh"
