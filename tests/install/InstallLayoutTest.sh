@@ -111,6 +111,10 @@ if [[ $has_gui == 1 ]]; then
         fail "the AppStream data does not name the desktop entry $app_id.desktop"
     grep -q "<release version=\"$version\"" "$metainfo" ||
         fail "the AppStream data has no release $version"
+    # The screenshot is a file of this repository, as its web address on the main branch names it.
+    screenshot=$(sed -n 's|.*<image>https://raw.githubusercontent.com/[^/]*/[^/]*/main/\(.*\)</image>.*|\1|p' "$metainfo")
+    [[ -n $screenshot && -f "$source/$screenshot" ]] ||
+        fail "the AppStream screenshot '$screenshot' is no file of the repository"
 fi
 
 # ---- manual page and completions list every option that --help lists ----
