@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConversionSettings.h"
+#include "DialogOwner.h"
 #include "ImageList.h"
 #include "JobTracker.h"
 #include "ListOrdering.h"
@@ -46,7 +47,8 @@ inline constexpr unsigned kAppendRowMessage = 0x0400 + 50;
 class CNimbra : public ui::CWindowWnd,
                 public ui::INotifyUI,
                 public ui::IListCallbackUI,
-                public ui::IMessageFilterUI {
+                public ui::IMessageFilterUI,
+                public dialogs::DialogOwner {
 public:
     explicit CNimbra(DesktopServices& desktop);
     ~CNimbra() override;
@@ -54,11 +56,13 @@ public:
     QString GetWindowClassName() const override { return QStringLiteral("Nimbra"); }
 
     // The interface language (0 Chinese, 1 English, 2 Japanese); set before Create.
-    int UiLanguage() const { return uiLanguage_.load(); }
-    void SetUiLanguage(int language) { uiLanguage_ = language; }
+    int UiLanguage() const override { return uiLanguage_.load(); }
+    void SetUiLanguage(int language) override { uiLanguage_ = language; }
 
     ui::CPaintManagerUI& GetPaintManager() { return paintManager_; }
-    ConversionSettings& Settings() { return settings_; }
+    ConversionSettings& Settings() override { return settings_; }
+    ui::CWindowWnd& OwnerWindow() override { return *this; }
+    std::optional<ImageEntry> SelectedImage() override;
     ImageList& Images() { return images_; }
     bool IsConversionRunning() const { return conversionRunning_.load() != 0; }
     void SetConversionRunning(bool running) { conversionRunning_ = running ? 1 : 0; }
@@ -121,6 +125,8 @@ private:
     void SyncRows();
     void EmptyImageList();
     void OnClick(ui::Notification& msg);
+    void OpenMenu(bool listMenu, ui::CControlUI* owner, const QPoint& clientPoint);
+    void OpenDocInfo();
     bool DispatchNamedClick(const QString& name);
     void OnHeaderClick(const QString& name);
     // A job about to start switches the controls off; they stay off until every job that held

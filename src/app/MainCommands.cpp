@@ -2,12 +2,18 @@
 
 #include "CNimbra.h"
 #include "DesktopServices.h"
+#include "DocInfoDialog.h"
 #include "EditUI.h"
 #include "ImageAdding.h"
+#include "ImageSetDialog.h"
+#include "LanguageChoose.h"
 #include "ListUI.h"
 #include "LocalizedString.h"
+#include "MyAboutDialog.h"
+#include "PopupMenuWnd.h"
 #include "ProbeImage.h"
 #include "ProgramFolders.h"
+#include "SetOutPassword.h"
 #include "WindowConversionHost.h"
 
 #include <QStandardPaths>
@@ -76,11 +82,47 @@ void CNimbra::OnNotification(ui::Notification& msg) {
         RemoveSelected();
     } else if (type == u"menu_DeleteAll") {
         RemoveAllImages();
+    } else if (type == u"menu_DocInfo") {
+        OpenDocInfo();
     } else if (type == u"menu_Help") {
         OpenHelpDocument();
+    } else if (type == u"menu_About") {
+        SetStringLanguage(UiLanguage());
+        dialogs::NimbraDialog::Open(*this, new dialogs::MyAboutDialog(*this),
+                                    QStringLiteral("MyAboutDialog"));
+    } else if (type == u"menu_Lang") {
+        dialogs::NimbraDialog::Open(*this, new dialogs::LanguageChoose(*this, kReloadSkinMessage),
+                                    QStringLiteral("MyLangDialog"));
     } else if (type == u"itemactivate") {
         OpenSelectedImage();
+    } else if (type == u"menu" && NameIs(sender, "filelist")) {
+        OpenMenu(true, msg.sender, msg.mousePoint);
     }
+}
+
+void CNimbra::OpenMenu(bool listMenu, ui::CControlUI* owner, const QPoint& clientPoint) {
+    dialogs::PopupMenuWnd* menu =
+        listMenu ? static_cast<dialogs::PopupMenuWnd*>(new dialogs::CListMenuWnd())
+                 : new dialogs::CSysMenuWnd();
+    menu->OpenAt(owner, ClientToScreen(clientPoint));
+}
+
+void CNimbra::OpenDocInfo() {
+    if (SelectedImage()) {
+        dialogs::NimbraDialog::Open(*this, new dialogs::DocInfoDialog(*this),
+                                    QStringLiteral("FileInfo"));
+    }
+}
+
+std::optional<ImageEntry> CNimbra::SelectedImage() {
+    if (fileList_ == nullptr) {
+        return std::nullopt;
+    }
+    const int selection = fileList_->GetCurSel();
+    if (selection < 0 || selection >= fileList_->GetCount()) {
+        return std::nullopt;
+    }
+    return images_.At(selection);
 }
 
 void CNimbra::OnClick(ui::Notification& msg) {
@@ -91,6 +133,8 @@ void CNimbra::OnClick(ui::Notification& msg) {
         Close(1);
     } else if (msg.sender == minBtn_) {
         SendSysCommand(ui::SysCommand::Minimize);
+    } else if (msg.sender == menuBtn_) {
+        OpenMenu(false, msg.sender, msg.mousePoint);
     } else if (msg.sender == startBtn_) {
         StartConversion();
     } else {
@@ -115,6 +159,12 @@ bool CNimbra::DispatchNamedClick(const QString& name) {
         MoveSelectedUp();
     } else if (NameIs(name, "btnDown")) {
         MoveSelectedDown();
+    } else if (NameIs(name, "SetPassWord")) {
+        dialogs::NimbraDialog::Open(*this, new dialogs::SetOutPassword(*this),
+                                    QStringLiteral("PasswordSetDialog"));
+    } else if (NameIs(name, "BtnImageSet")) {
+        dialogs::NimbraDialog::Open(*this, new dialogs::ImageSetDialog(*this),
+                                    QStringLiteral("PasswordSetDialog"));
     } else if (NameIs(name, "btnCancel")) {
         CancelConversion();
     } else {

@@ -25,17 +25,6 @@ constexpr int kDefaultHeight = 450;
 
 } // namespace
 
-QString SkinArchiveName(int uiLanguage) {
-    switch (uiLanguage) {
-    case 0:
-        return QStringLiteral("nimbraskinRes_Cn.zip");
-    case 2:
-        return QStringLiteral("nimbraskinRes_JP.zip");
-    default:
-        return QStringLiteral("nimbraskinRes_En.zip");
-    }
-}
-
 void SelectSkin(int uiLanguage) {
     ui::CPaintManagerUI::SetResourcePath(ui::ProgramDataFolder(QStringLiteral("skin")));
     ui::CPaintManagerUI::SetResourceZip(SkinArchiveName(uiLanguage), false);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "SkinArchives.h"
+
 #include <QString>
 
 namespace nimbra::app {
 
-// The skin archive of an interface language: "nimbraskinRes_Cn.zip" for 0 (Chinese),
-// "nimbraskinRes_JP.zip" for 2 (Japanese), "nimbraskinRes_En.zip" for 1 and any other value.
-QString SkinArchiveName(int uiLanguage);
+using dialogs::SkinArchiveName;
 
 // Points the skin library at the folder "skin" of the program's data and at the archive of
 // `uiLanguage`.

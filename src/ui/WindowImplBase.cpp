@@ -258,6 +258,13 @@ void WindowImplBase::OnWindowDestroyed() {
 void OpenModalDialog(CWindowWnd& owner, WindowImplBase* dialog, const QString& title) {
     owner.EnableWindow(false);
     dialog->Create(&owner, title, WindowKind::Dialog);
+    // `title` names the window for the program and its tests; the window manager shows the
+    // dialog's own caption, in the language of its skin.
+    dialog->GetHWND()->setObjectName(title);
+    if (const CControlUI* caption = dialog->GetPaintManager().FindControl(QStringLiteral("title"));
+        caption != nullptr && !caption->GetText().isEmpty()) {
+        dialog->GetHWND()->setWindowTitle(caption->GetText());
+    }
     dialog->CenterWindow();
     dialog->SetOwner(&owner);
     dialog->LoadSettings();

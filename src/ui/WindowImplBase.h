@@ -87,9 +87,10 @@ private:
 };
 
 // Opens `dialog` as a modal dialog of `owner`: the owner stops taking input, the dialog is
-// created with `title`, centred on the owner, given its owner, filled (`LoadSettings`) and
-// shown. The dialog owns itself from here on; closing it in any way gives the owner its input
-// back.
+// created with `title` as its window's object name, centred on the owner, given its owner,
+// filled (`LoadSettings`) and shown. The window title is the text of the skin's control "title"
+// when it has one (the caption the user reads), otherwise `title`. The dialog owns itself from here
+// on; closing it in any way gives the owner its input back.
 void OpenModalDialog(CWindowWnd& owner, WindowImplBase* dialog, const QString& title);
 
 } // namespace nimbra::ui

@@ -1,211 +1,16 @@
 // The main window driven through its real controls on Qt's offscreen platform: the skin of each
 // language, adding images by dialog and by drop, the list keys, sorting, the output folder, the
 // conversion end to end (the PDF read back by qpdf and poppler), jobs and closing.
-
-#include "ButtonUI.h"
-#include "CNimbra.h"
-#include "DesktopServices.h"
 #include "DialogBuilderCallbackEx.h"
-#include "EditUI.h"
-#include "ImageList.h"
 #include "ImagelittleUI.h"
-#include "ListUI.h"
-#include "LocalizedString.h"
-#include "MessageBox.h"
+#include "MainWindowFixture.h"
 #include "PdfTools.h"
-#include "PngFixtures.h"
-#include "ProgramStart.h"
-#include "ProgressUI.h"
-#include "SkinResources.h"
-#include "TempDir.h"
-#include "UiThread.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QComboBox>
-#include <QDir>
-#include <QDropEvent>
 #include <QFile>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QStandardPaths>
-#include <QTest>
-#include <QTreeView>
-#include <QUrl>
-#include <deque>
-#include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
-namespace nimbra::app {
+namespace nimbra::app::test {
 namespace {
-
-namespace fs = std::filesystem;
-using test::TempDir;
-
-QString Q(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
-
-void MakePng(const fs::path& path, uint32_t width = 5, uint32_t height = 4) {
-    test::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    test::WritePng(path.string(), spec);
-}
-
-// Dialog answers given in advance, and the files the window asked the desktop to open.
-class ScriptedDesktop : public DesktopServices {
-public:
-    std::deque<std::optional<QString>> files;
-    std::deque<std::optional<QString>> folders;
-    QStringList folderTitles;
-    QStringList opened;
-
-    std::optional<QString> ChooseImageFile(QWidget*, int) override { return Next(files); }
-    std::optional<QString> ChooseFolder(QWidget*, const QString& title) override {
-        folderTitles << title;
-        return Next(folders);
-    }
-    void OpenFile(const QString& path) override { opened << path; }
-
-private:
-    static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
-        if (answers.empty()) {
-            return std::nullopt;
-        }
-        std::optional<QString> answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ui::AddBlockingCallCheck("the image list lock", &ImageList::CurrentThreadHoldsLock);
-    }
-
-    void SetUp() override {
-        previousDir_ = QDir::currentPath();
-        QDir::setCurrent(Q(dir_.path()));
-        ui::SetMessageBoxAnswerer([this](const ui::MessageBoxRequest& request) {
-            boxes_.push_back(request);
-            if (onBox_) {
-                onBox_(request);
-            }
-            return request.buttons == ui::MessageBoxButtons::OkCancel ? overwriteAnswer_
-                                                                      : ui::MessageBoxAnswer::Ok;
-        });
-        Open(1);
-    }
-
-    void TearDown() override {
-        window_.reset();
-        ui::SetMessageBoxAnswerer({});
-        QDir::setCurrent(previousDir_);
-    }
-
-    void Open(int language) {
-        window_.reset();
-        ui::SetResourcePath(QStringLiteral(NIMBRA_SKIN_DIR));
-        ui::SetResourceZip(SkinArchiveName(language), true);
-        window_ = std::make_unique<CNimbra>(desktop_);
-        window_->SetUiLanguage(language);
-        window_->Create(nullptr, QStringLiteral("Nimbra"), ui::WindowKind::Frame,
-                        QRect(0, 0, 700, 450));
-        window_->ShowWindow(true);
-        QApplication::processEvents();
-    }
-
-    template <class T = ui::CControlUI> T* Find(const char* name) {
-        return window_->GetPaintManager().FindControl<T>(QString::fromLatin1(name));
-    }
-
-    QAbstractButton* Button(const char* name) {
-        ui::CControlUI* control = Find(name);
-        return control != nullptr ? qobject_cast<QAbstractButton*>(control->GetWidget()) : nullptr;
-    }
-
-    void Click(const char* name) {
-        QAbstractButton* button = Button(name);
-        ASSERT_NE(button, nullptr) << name;
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    // Lets the jobs end and the list catch up with them.
-    void WaitIdle() {
-        for (int i = 0; i < 500 && window_->RunningJobs() > 0; ++i) {
-            QTest::qWait(10);
-        }
-        ASSERT_EQ(window_->RunningJobs(), 0);
-        QApplication::processEvents();
-    }
-
-    QTreeView* View() { return qobject_cast<QTreeView*>(Find("filelist")->GetWidget()); }
-
-    QString Cell(int row, int column) {
-        return View()->model()->index(row, column).data().toString();
-    }
-
-    QStringList ColumnTexts(int column) {
-        QStringList texts;
-        for (int row = 0; row < View()->model()->rowCount(); ++row) {
-            texts << Cell(row, column);
-        }
-        return texts;
-    }
-
-    QLineEdit* Edit(const char* name) { return qobject_cast<QLineEdit*>(Find(name)->GetWidget()); }
-
-    // Drags local paths onto `target` and drops them; returns whether the drop was taken.
-    bool Drop(QWidget* target, const QStringList& paths) {
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const QString& path : paths) {
-            urls << QUrl::fromLocalFile(path);
-        }
-        mime.setUrls(urls);
-        const QPoint point = target->rect().center();
-        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime,
-                              Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        if (!enter.isAccepted()) {
-            return false;
-        }
-        QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime,
-                        Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
-        return drop.isAccepted();
-    }
-
-    void AddImages(const QStringList& paths) {
-        ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), paths));
-        WaitIdle();
-    }
-
-    void Key(QWidget* target, Qt::Key key) {
-        target->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(target, key);
-        QApplication::processEvents();
-    }
-
-    std::vector<QString> BoxTexts() const {
-        std::vector<QString> texts;
-        for (const auto& box : boxes_) {
-            texts.push_back(box.text);
-        }
-        return texts;
-    }
-
-    TempDir dir_;
-    ScriptedDesktop desktop_;
-    std::unique_ptr<CNimbra> window_;
-    std::vector<ui::MessageBoxRequest> boxes_;
-    std::function<void(const ui::MessageBoxRequest&)> onBox_;
-    ui::MessageBoxAnswer overwriteAnswer_ = ui::MessageBoxAnswer::Ok;
-    QString previousDir_;
-};
 
 // ---- skin ----
 
@@ -463,9 +268,9 @@ TEST_F(ConvertWindowTest, StartWritesThePdfAndTheSettingsFile) {
     Click("btnStart");
     WaitIdle();
     EXPECT_EQ(BoxTexts(), std::vector<QString>{"Success!"});
-    EXPECT_TRUE(test::QpdfCheck(Output()));
-    EXPECT_EQ(test::PdfInfo(Output()).at("Pages"), "3");
-    EXPECT_EQ(test::PdfImages(Output()).size(), 3u);
+    EXPECT_TRUE(nimbra::test::QpdfCheck(Output()));
+    EXPECT_EQ(nimbra::test::PdfInfo(Output()).at("Pages"), "3");
+    EXPECT_EQ(nimbra::test::PdfImages(Output()).size(), 3u);
     QFile settings(Q(dir_.path() / "OutPutSet.ini"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(settings.readAll());
@@ -527,7 +332,7 @@ TEST_F(ConvertWindowTest, ClosingDuringAJobWaitsForItThenEnds) {
     Click("btnStart");
     WaitIdle();
     EXPECT_TRUE(window_->IsQuitRequested());
-    EXPECT_TRUE(test::QpdfCheck(Output()));
+    EXPECT_TRUE(nimbra::test::QpdfCheck(Output()));
 }
 
 TEST_F(ListWindowTest, RebuildingTheSkinEmptiesTheListAndReadsTheSettingsAgain) {
@@ -558,13 +363,18 @@ TEST_F(MainWindowTest, TheProgressBarShowsWhileAJobRuns) {
     EXPECT_FALSE(Find("progress")->IsVisible());
 }
 
-TEST(CustomControlTest, OnlyImagelittleWithItsExactNameIsMade) {
+TEST_F(MainWindowTest, OnlyImagelittleWithItsExactNameIsMade) {
     CDialogBuilderCallbackEx callback;
     std::unique_ptr<ui::CControlUI> made(
         callback.CreateCustomControl(QStringLiteral("imagelittle")));
     ASSERT_NE(dynamic_cast<ImagelittleUI*>(made.get()), nullptr);
-    // The skins hold no "imagelittle.xml": the container stays empty.
-    EXPECT_EQ(static_cast<ImagelittleUI*>(made.get())->GetCount(), 0);
+    EXPECT_EQ(static_cast<ImagelittleUI*>(made.get())->GetCount(), 1);
+    // Where "imagelittle.xml" cannot be built, the container stays empty.
+    ui::ClearResourceZip();
+    ui::SetResourcePath(Q(dir_.path()));
+    std::unique_ptr<ui::CControlUI> empty(
+        callback.CreateCustomControl(QStringLiteral("imagelittle")));
+    EXPECT_EQ(static_cast<ImagelittleUI*>(empty.get())->GetCount(), 0);
     EXPECT_EQ(callback.CreateCustomControl(QStringLiteral("ImageLittle")), nullptr);
     EXPECT_EQ(callback.CreateCustomControl(QStringLiteral("Unknown")), nullptr);
 }
@@ -575,4 +385,4 @@ TEST_F(MainWindowTest, ClosingWhenIdleEndsTheProgram) {
 }
 
 } // namespace
-} // namespace nimbra::app
+} // namespace nimbra::app::test

@@ -1,0 +1,300 @@
+#include "ImageSetDialog.h"
+
+#include "EditUI.h"
+#include "ListUI.h"
+#include "ProgressUI.h"
+#include "WideToAnsi.h"
+
+#include <array>
+#include <limits>
+
+namespace nimbra::dialogs {
+namespace {
+
+struct PageSizePreset {
+    const char* width;
+    const char* height;
+};
+constexpr std::array<PageSizePreset, 2> kPresets{{{"595", "842"}, {"499", "709"}}};
+
+const std::array<QString, 4> kRotations{QStringLiteral("0°"), QStringLiteral("90°"),
+                                        QStringLiteral("180°"), QStringLiteral("270°")};
+
+constexpr unsigned kMsgSaved = 110;
+constexpr unsigned kMsgOpacityRange = 112;
+constexpr unsigned kMsgScaleRange = 113;
+constexpr unsigned kMsgNotANumber = 114;
+constexpr unsigned kMsgSizeRange = 115;
+constexpr unsigned kMsgSizeEmpty = 180;
+constexpr unsigned kMsgScaleEmpty = 181;
+constexpr unsigned kMsgMarginEmpty = 182;
+constexpr int kMaxFieldChars = 100;
+constexpr int kMaxCheckedChars = 99; // the room of the conversion buffer, less its zero
+
+bool NameIs(const ui::Notification& msg, const char* name) {
+    return msg.sender != nullptr &&
+           msg.sender->GetName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// atoi of a text without sign: its leading digits, 0 when there are none.
+int LeadingNumber(const QString& text) {
+    long long value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            break;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > std::numeric_limits<int>::max()) {
+            return std::numeric_limits<int>::max();
+        }
+    }
+    return static_cast<int>(value);
+}
+
+void SetText(ui::CEditUI* edit, const QString& text) {
+    if (edit != nullptr) {
+        edit->SetText(text);
+    }
+}
+
+QString TextOf(const ui::CEditUI* edit) {
+    return edit != nullptr ? edit->GetText() : QString();
+}
+
+} // namespace
+
+TypedNumber ReadTypedNumber(const QString& text) {
+    const std::string narrow = WideToAnsi(text);
+    TypedNumber number;
+    if (static_cast<int>(narrow.size()) > kMaxCheckedChars) {
+        return number;
+    }
+    number.digitsOnly =
+        std::all_of(narrow.begin(), narrow.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!number.digitsOnly) {
+        return number;
+    }
+    long long value = 0;
+    for (char c : narrow) {
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max()) {
+            return number; // beyond 32 bits: out of every range
+        }
+    }
+    number.value = static_cast<int>(value);
+    return number;
+}
+
+void ImageSetDialog::OnSkinLoaded() {
+    ui::CPaintManagerUI& pm = GetPaintManager();
+    editLeft_ = pm.FindControl<ui::CEditUI>(QStringLiteral("EditLeft"));
+    editTop_ = pm.FindControl<ui::CEditUI>(QStringLiteral("EditTop"));
+    editRight_ = pm.FindControl<ui::CEditUI>(QStringLiteral("EditRight"));
+    editBottom_ = pm.FindControl<ui::CEditUI>(QStringLiteral("EditBottom"));
+    editWidth_ = pm.FindControl<ui::CEditUI>(QStringLiteral("EditSizeWidth"));
+    editHeight_ = pm.FindControl<ui::CEditUI>(QStringLiteral("EditSizeHeight"));
+    editScale_ = pm.FindControl<ui::CEditUI>(QStringLiteral("EditScale"));
+    editOpacity_ = pm.FindControl<ui::CEditUI>(QStringLiteral("EditOpacity"));
+    editRotate_ = pm.FindControl<ui::CEditUI>(QStringLiteral("EditRotate"));
+    sliderScale_ = pm.FindControl<ui::CProgressUI>(QStringLiteral("SliderScale"));
+    sliderOpacity_ = pm.FindControl<ui::CProgressUI>(QStringLiteral("SliderOpacity"));
+    comboPageSize_ = pm.FindControl<ui::CComboUI>(QStringLiteral("ComboPageSize"));
+    comboRotate_ = pm.FindControl<ui::CComboUI>(QStringLiteral("ComboRotate"));
+    if (sliderScale_ != nullptr) {
+        sliderScale_->SetMinValue(1);
+        sliderScale_->SetMaxValue(500);
+        sliderScale_->SetValue(100);
+    }
+    if (sliderOpacity_ != nullptr) {
+        sliderOpacity_->SetMinValue(0);
+        sliderOpacity_->SetMaxValue(100);
+        sliderOpacity_->SetValue(0);
+    }
+    SetText(editScale_, QStringLiteral("100"));
+    SetText(editOpacity_, QStringLiteral("100"));
+    SetText(editRotate_, kRotations[0]);
+    for (ui::CEditUI* edit : {editOpacity_, editScale_, editHeight_, editWidth_}) {
+        if (edit != nullptr) {
+            edit->SetMaxChar(kMaxFieldChars);
+        }
+    }
+}
+
+void ImageSetDialog::LoadSettings() {
+    const ConversionSettings& settings = Owner().Settings();
+    const QString width = settings.pageWidth;
+    const QString height = settings.pageHeight;
+    int preset = 2;
+    for (size_t i = 0; i < kPresets.size(); ++i) {
+        if (width.compare(QLatin1String(kPresets[i].width), Qt::CaseInsensitive) == 0 &&
+            height.compare(QLatin1String(kPresets[i].height), Qt::CaseInsensitive) == 0) {
+            preset = static_cast<int>(i);
+            break;
+        }
+    }
+    if (comboPageSize_ != nullptr) {
+        comboPageSize_->SelectItem(preset, false);
+    }
+    for (ui::CEditUI* edit : {editWidth_, editHeight_}) {
+        if (edit != nullptr) {
+            edit->SetReadOnly(preset != 2);
+        }
+    }
+    SetText(editWidth_, width);
+    SetText(editHeight_, height);
+    SetText(editScale_, settings.imageScale);
+    if (sliderScale_ != nullptr) {
+        sliderScale_->SetValue(LeadingNumber(settings.imageScale));
+    }
+    SetText(editOpacity_, settings.imageOpacity);
+    if (sliderOpacity_ != nullptr) {
+        sliderOpacity_->SetValue(LeadingNumber(settings.imageOpacity));
+    }
+    SetText(editLeft_, settings.marginLeft);
+    SetText(editTop_, settings.marginTop);
+    SetText(editRight_, settings.marginRight);
+    SetText(editBottom_, settings.marginBottom);
+    int rotation = 0;
+    for (size_t i = 0; i < kRotations.size(); ++i) {
+        if (settings.rotation.compare(kRotations[i], Qt::CaseInsensitive) == 0) {
+            rotation = static_cast<int>(i);
+        }
+    }
+    if (comboRotate_ != nullptr) {
+        comboRotate_->SelectItem(rotation, false);
+    }
+    // The rotation edit follows the combo; a stored text of another kind shows as item 0.
+    SetText(editRotate_, kRotations[static_cast<size_t>(rotation)]);
+    if (editRotate_ != nullptr) {
+        editRotate_->SetReadOnly(true);
+    }
+}
+
+void ImageSetDialog::OnNotification(ui::Notification& msg) {
+    if (msg.type == u"click") {
+        if (NameIs(msg, "btnclose") || NameIs(msg, "BtnCancel")) {
+            CloseDialog();
+        } else if (NameIs(msg, "BtnSave")) {
+            Save();
+        }
+    } else if (msg.type == u"itemselect") {
+        if (NameIs(msg, "ComboPageSize")) {
+            ApplyPageSize();
+        } else if (NameIs(msg, "ComboRotate")) {
+            ApplyRotation();
+        }
+    } else if (msg.type == u"valuechanged") {
+        if (NameIs(msg, "SliderScale") || NameIs(msg, "SliderOpacity")) {
+            CopySliderValue(msg.sender->GetName());
+        }
+    } else if (msg.type == u"textchanged") {
+        for (const char* name : {"EditScale", "EditOpacity", "EditSizeWidth", "EditSizeHeight"}) {
+            if (NameIs(msg, name)) {
+                ValidateText(QString::fromLatin1(name));
+            }
+        }
+    }
+}
+
+void ImageSetDialog::ApplyPageSize() {
+    const int item = comboPageSize_ != nullptr ? comboPageSize_->GetCurSel() : -1;
+    if (item == 0 || item == 1) {
+        SetText(editWidth_, QLatin1String(kPresets[static_cast<size_t>(item)].width));
+        SetText(editHeight_, QLatin1String(kPresets[static_cast<size_t>(item)].height));
+    } else if (item == 2) {
+        SetText(editWidth_, QString());
+        SetText(editHeight_, QString());
+    } else {
+        return;
+    }
+    for (ui::CEditUI* edit : {editWidth_, editHeight_}) {
+        if (edit != nullptr) {
+            edit->SetReadOnly(item != 2);
+        }
+    }
+}
+
+void ImageSetDialog::ApplyRotation() {
+    const int item = comboRotate_ != nullptr ? comboRotate_->GetCurSel() : -1;
+    if (item >= 0 && item < static_cast<int>(kRotations.size())) {
+        SetText(editRotate_, kRotations[static_cast<size_t>(item)]);
+    }
+}
+
+void ImageSetDialog::CopySliderValue(const QString& sliderName) {
+    const bool scale = sliderName.compare(u"SliderScale", Qt::CaseInsensitive) == 0;
+    ui::CProgressUI* slider = scale ? sliderScale_ : sliderOpacity_;
+    if (slider != nullptr) {
+        SetText(scale ? editScale_ : editOpacity_, QString::number(slider->GetValue()));
+    }
+}
+
+void ImageSetDialog::ValidateText(const QString& editName) {
+    const bool scale = editName == u"EditScale";
+    const bool opacity = editName == u"EditOpacity";
+    ui::CEditUI* edit = scale                          ? editScale_
+                        : opacity                      ? editOpacity_
+                        : editName == u"EditSizeWidth" ? editWidth_
+                                                       : editHeight_;
+    if (edit == nullptr) {
+        return;
+    }
+    const TypedNumber number = ReadTypedNumber(edit->GetText());
+    if (scale || opacity) {
+        ui::CProgressUI* slider = scale ? sliderScale_ : sliderOpacity_;
+        const int low = scale ? 1 : 0;
+        const int high = scale ? 500 : 100;
+        if (!number.digitsOnly) {
+            ShowMessage(kMsgNotANumber);
+            edit->SetText(QStringLiteral("100"));
+        } else if (!number.value || *number.value < low || *number.value > high) {
+            ShowMessage(scale ? kMsgScaleRange : kMsgOpacityRange);
+            edit->SetText(QStringLiteral("100"));
+            if (slider != nullptr) {
+                slider->SetValue(100);
+            }
+        } else if (slider != nullptr) {
+            slider->SetValue(*number.value);
+        }
+        return;
+    }
+    if (!number.digitsOnly) {
+        ShowMessage(kMsgNotANumber);
+    } else if (!number.value || *number.value < 1 || *number.value > 10000) {
+        ShowMessage(kMsgSizeRange);
+    }
+}
+
+void ImageSetDialog::Save() {
+    bool complete = true;
+    if (TextOf(editWidth_).isEmpty() || TextOf(editHeight_).isEmpty()) {
+        ShowOwnerMessage(kMsgSizeEmpty);
+        complete = false;
+    }
+    if (TextOf(editScale_).isEmpty() || TextOf(editOpacity_).isEmpty()) {
+        ShowOwnerMessage(kMsgScaleEmpty);
+        complete = false;
+    }
+    if (TextOf(editLeft_).isEmpty() || TextOf(editTop_).isEmpty() || TextOf(editRight_).isEmpty() ||
+        TextOf(editBottom_).isEmpty()) {
+        ShowOwnerMessage(kMsgMarginEmpty);
+        complete = false;
+    }
+    if (!complete) {
+        return;
+    }
+    ConversionSettings& settings = Owner().Settings();
+    settings.pageWidth = TextOf(editWidth_);
+    settings.pageHeight = TextOf(editHeight_);
+    settings.imageScale = TextOf(editScale_);
+    settings.imageOpacity = TextOf(editOpacity_);
+    settings.marginLeft = TextOf(editLeft_);
+    settings.marginTop = TextOf(editTop_);
+    settings.marginRight = TextOf(editRight_);
+    settings.marginBottom = TextOf(editBottom_);
+    settings.rotation = TextOf(editRotate_);
+    ShowMessage(kMsgSaved);
+    CloseDialog();
+}
+
+} // namespace nimbra::dialogs

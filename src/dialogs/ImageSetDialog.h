@@ -1,0 +1,57 @@
+#pragma once
+
+#include "NimbraDialog.h"
+
+namespace nimbra::ui {
+class CComboUI;
+class CEditUI;
+class CProgressUI;
+} // namespace nimbra::ui
+
+namespace nimbra::dialogs {
+
+// The page settings dialog: page size (A4, ISO B5 or the user's own, in points), margins,
+// rotation, image scale and opacity. It edits the owner's conversion settings in place on Save;
+// scale, opacity, width and height are checked while they are typed.
+class ImageSetDialog : public NimbraDialog {
+public:
+    using NimbraDialog::NimbraDialog;
+
+    QString GetWindowClassName() const override { return QStringLiteral("ImageSetDialog"); }
+    QString SkinFile() const override { return QStringLiteral("imageset2.xml"); }
+    void OnSkinLoaded() override;
+    void LoadSettings() override;
+    void OnNotification(ui::Notification& msg) override;
+
+private:
+    void ApplyPageSize();
+    void ApplyRotation();
+    void CopySliderValue(const QString& sliderName);
+    void ValidateText(const QString& editName);
+    void Save();
+
+    ui::CEditUI* editLeft_ = nullptr;
+    ui::CEditUI* editTop_ = nullptr;
+    ui::CEditUI* editRight_ = nullptr;
+    ui::CEditUI* editBottom_ = nullptr;
+    ui::CEditUI* editWidth_ = nullptr;
+    ui::CEditUI* editHeight_ = nullptr;
+    ui::CEditUI* editScale_ = nullptr;
+    ui::CEditUI* editOpacity_ = nullptr;
+    ui::CEditUI* editRotate_ = nullptr;
+    ui::CProgressUI* sliderScale_ = nullptr;
+    ui::CProgressUI* sliderOpacity_ = nullptr;
+    ui::CComboUI* comboPageSize_ = nullptr;
+    ui::CComboUI* comboRotate_ = nullptr;
+};
+
+// How a number typed into a checked field reads: every character a digit 0 to 9 (an empty text
+// passes), and its value as the C library's atoi reads it, nothing when it needs more than 32
+// bits. A text longer than 99 characters does not pass.
+struct TypedNumber {
+    bool digitsOnly = false;
+    std::optional<int> value;
+};
+TypedNumber ReadTypedNumber(const QString& text);
+
+} // namespace nimbra::dialogs

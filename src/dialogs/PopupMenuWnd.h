@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Notification.h"
+#include "PaintManagerUI.h"
+#include "WindowWnd.h"
+
+#include <QPointer>
+#include <QStringList>
+
+namespace nimbra::dialogs {
+
+// A skinned popup menu: a list whose elements are the menu's items. It closes when an item is
+// chosen, on Escape and when it loses the focus (a click elsewhere); arrows and the wheel do
+// nothing. A chosen item goes back to the control that opened the menu as a notification whose
+// type is the item's name, queued, so that it arrives after the menu has closed.
+//
+// A menu belongs to itself: it deletes itself when its window goes.
+class PopupMenuWnd : public ui::CWindowWnd, public ui::INotifyUI, public ui::IMessageFilterUI {
+public:
+    PopupMenuWnd(QString className, QString skinFile, QStringList itemNames);
+
+    QString GetWindowClassName() const override { return className_; }
+    // Opens the menu at `anchor` (screen coordinates) for `owner`; nothing without an owner.
+    void OpenAt(ui::CControlUI* owner, const QPoint& anchor);
+
+    void OnNotification(ui::Notification& msg) override;
+    long FilterMessage(QKeyEvent& key, bool& handled) override;
+    ui::CPaintManagerUI& GetPaintManager() { return paintManager_; }
+
+protected:
+    void OnCreate() override;
+    bool HandleEvent(QEvent* event) override;
+    void OnWindowDestroyed() override;
+
+private:
+    void AdjustPosition();
+
+    QString className_;
+    QString skinFile_;
+    QStringList itemNames_;
+    ui::CPaintManagerUI paintManager_;
+    QPointer<QWidget> ownerWindow_;
+    ui::CControlUI* ownerControl_ = nullptr;
+    QPoint anchor_;
+};
+
+// The image list's context menu ("list_menu.xml").
+class CListMenuWnd : public PopupMenuWnd {
+public:
+    CListMenuWnd();
+};
+
+// The main menu behind the menu button ("sys_menu.xml").
+class CSysMenuWnd : public PopupMenuWnd {
+public:
+    CSysMenuWnd();
+};
+
+} // namespace nimbra::dialogs

@@ -1,0 +1,506 @@
+// The menus and dialogs of the main window, driven through their real controls on the real
+// skins: page settings, passwords, language, about, image information and the two popup menus.
+
+#include "DocInfoDialog.h"
+#include "ImageSetDialog.h"
+#include "LocalizedString.h"
+#include "MainWindowFixture.h"
+#include "MenuPosition.h"
+#include "MyAboutDialog.h"
+#include "NimbraVersion.h"
+#include "PopupMenuWnd.h"
+#include "SetOutPassword.h"
+
+#include <QSlider>
+#include <QTextEdit>
+
+namespace nimbra::app::test {
+namespace {
+
+class DialogsTest : public MainWindowTest {
+protected:
+    // The visible top-level window named `objectName`; null when there is none.
+    static QWidget* Window(const char* objectName) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String(objectName) && widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
+    template <class T> T* Dialog(const char* objectName) {
+        return dynamic_cast<T*>(ui::CWindowWnd::FromWidget(Window(objectName)));
+    }
+
+    template <class T = ui::CControlUI, class D> T* In(D* dialog, const char* name) {
+        return dialog->GetPaintManager().template FindControl<T>(QString::fromLatin1(name));
+    }
+
+    template <class D> QLineEdit* EditIn(D* dialog, const char* name) {
+        return qobject_cast<QLineEdit*>(In(dialog, name)->GetWidget());
+    }
+
+    template <class D> void ClickIn(D* dialog, const char* name) {
+        ui::CControlUI* control = In(dialog, name);
+        ASSERT_NE(control, nullptr) << name;
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(control->GetWidget()), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    // Replaces the text of an edit as a user would: select all, then type.
+    static void Type(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(edit, text);
+        }
+    }
+
+    std::vector<unsigned> Messages() const {
+        std::vector<unsigned> ids;
+        for (const auto& box : boxes_) {
+            for (unsigned id = 96; id < 224; ++id) {
+                if (LocalizedString(id) == box.text) {
+                    ids.push_back(id);
+                    break;
+                }
+            }
+        }
+        return ids;
+    }
+
+    dialogs::ImageSetDialog* OpenPageSettings() {
+        Click("BtnImageSet");
+        return Dialog<dialogs::ImageSetDialog>("PasswordSetDialog");
+    }
+
+    dialogs::SetOutPassword* OpenPasswords() {
+        Click("SetPassWord");
+        return Dialog<dialogs::SetOutPassword>("PasswordSetDialog");
+    }
+
+    void Notify(const char* type) {
+        window_->GetPaintManager().SendNotify(Find("filelist"), QString::fromLatin1(type));
+        QApplication::processEvents();
+    }
+};
+
+// ---- page settings ----
+
+struct PresetCase {
+    const char* width;
+    const char* height;
+    int item;
+    bool readOnly;
+};
+
+class PageSizePresetTest : public DialogsTest, public ::testing::WithParamInterface<PresetCase> {};
+
+TEST_P(PageSizePresetTest, OpensWithTheMatchingItem) {
+    const PresetCase& c = GetParam();
+    window_->Settings().pageWidth = QString::fromLatin1(c.width);
+    window_->Settings().pageHeight = QString::fromLatin1(c.height);
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(window_->IsWindowEnabled());
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboPageSize")->GetCurSel(), c.item);
+    EXPECT_EQ(EditIn(dialog, "EditSizeWidth")->text(), QString::fromLatin1(c.width));
+    EXPECT_EQ(EditIn(dialog, "EditSizeHeight")->text(), QString::fromLatin1(c.height));
+    EXPECT_EQ(EditIn(dialog, "EditSizeWidth")->isReadOnly(), c.readOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, PageSizePresetTest,
+                         ::testing::Values(PresetCase{"595", "842", 0, true},
+                                           PresetCase{"499", "709", 1, true},
+                                           PresetCase{"600", "842", 2, false}));
+
+struct TypingCase {
+    const char* edit;
+    const char* typed;
+    std::vector<unsigned> messages;
+    const char* textAfter;
+};
+
+class PageSettingsTypingTest : public DialogsTest,
+                               public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(PageSettingsTypingTest, ChecksWhatIsTyped) {
+    const TypingCase& c = GetParam();
+    window_->Settings().pageWidth = QStringLiteral("1");
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    Type(EditIn(dialog, c.edit), QString::fromUtf8(c.typed));
+    EXPECT_EQ(Messages(), c.messages) << c.edit << " " << c.typed;
+    EXPECT_EQ(EditIn(dialog, c.edit)->text(), QString::fromUtf8(c.textAfter));
+    for (const auto& box : boxes_) {
+        EXPECT_EQ(box.owner, dialog->GetHWND());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Typing, PageSettingsTypingTest,
+                         ::testing::Values(TypingCase{"EditScale", "-", {114}, "100"},
+                                           TypingCase{"EditScale", "x", {114}, "100"},
+                                           TypingCase{"EditScale", "600", {113}, "100"},
+                                           TypingCase{"EditScale", "500", {}, "500"},
+                                           TypingCase{"EditScale", "", {113}, "100"},
+                                           TypingCase{"EditOpacity", "", {}, ""},
+                                           TypingCase{"EditOpacity", "101", {112}, "100"},
+                                           TypingCase{"EditSizeWidth", "10000", {}, "10000"},
+                                           TypingCase{"EditSizeWidth", "10001", {115}, "10001"},
+                                           TypingCase{"EditSizeWidth", "0", {115}, "0"},
+                                           TypingCase{"EditSizeWidth", "", {115}, ""},
+                                           TypingCase{"EditSizeWidth", "1a", {114}, "1a"}));
+
+TEST_F(DialogsTest, PageSettingsSaveChecksEveryFieldThenStores) {
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    In<ui::CComboUI>(dialog, "ComboPageSize")->SelectItem(2); // empties the size
+    EditIn(dialog, "EditScale")->clear();
+    EditIn(dialog, "EditLeft")->clear();
+    boxes_.clear();
+    ClickIn(dialog, "BtnSave");
+    EXPECT_EQ(Messages(), (std::vector<unsigned>{180, 181, 182}));
+    for (const auto& box : boxes_) {
+        EXPECT_EQ(box.owner, window_->GetHWND());
+    }
+    EXPECT_EQ(window_->Settings().pageWidth, QStringLiteral("595"));
+    ASSERT_NE(Window("PasswordSetDialog"), nullptr);
+
+    boxes_.clear();
+    Type(EditIn(dialog, "EditSizeWidth"), QStringLiteral("300"));
+    Type(EditIn(dialog, "EditSizeHeight"), QStringLiteral("400"));
+    EditIn(dialog, "EditScale")->setText(QStringLiteral("80"));
+    EditIn(dialog, "EditLeft")->setText(QStringLiteral("12"));
+    In<ui::CComboUI>(dialog, "ComboRotate")->SelectItem(3);
+    auto* slider = qobject_cast<QSlider*>(In(dialog, "SliderOpacity")->GetWidget());
+    slider->setFocus();
+    slider->setValue(36);
+    QTest::keyClick(slider, Qt::Key_Right); // moved by the user: 37
+    EXPECT_EQ(EditIn(dialog, "EditOpacity")->text(), QStringLiteral("37"));
+    ClickIn(dialog, "BtnSave");
+    QApplication::processEvents();
+    EXPECT_EQ(Messages(), std::vector<unsigned>{110});
+    const ConversionSettings& s = window_->Settings();
+    EXPECT_EQ(s.pageWidth, QStringLiteral("300"));
+    EXPECT_EQ(s.pageHeight, QStringLiteral("400"));
+    EXPECT_EQ(s.imageScale, QStringLiteral("80"));
+    EXPECT_EQ(s.imageOpacity, QStringLiteral("37"));
+    EXPECT_EQ(s.marginLeft, QStringLiteral("12"));
+    EXPECT_EQ(s.rotation, QStringLiteral("270°"));
+    EXPECT_EQ(Window("PasswordSetDialog"), nullptr);
+    EXPECT_TRUE(window_->IsWindowEnabled());
+}
+
+TEST_F(DialogsTest, EscapeKeepsTheDialogAndCancelStoresNothing) {
+    window_->Settings().rotation = QStringLiteral("45°"); // not an item: shows as 0°
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboRotate")->GetCurSel(), 0);
+    EditIn(dialog, "EditTop")->setText(QStringLiteral("99"));
+    QTest::keyClick(EditIn(dialog, "EditTop"), Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_NE(Window("PasswordSetDialog"), nullptr);
+    ClickIn(dialog, "BtnCancel");
+    EXPECT_EQ(Window("PasswordSetDialog"), nullptr);
+    EXPECT_EQ(window_->Settings().marginTop, QStringLiteral("0"));
+    EXPECT_EQ(window_->Settings().rotation, QStringLiteral("45°"));
+    EXPECT_TRUE(window_->IsWindowEnabled());
+}
+
+TEST_F(DialogsTest, ADialogTakesItsCaptionAsTitleAndClosingItByTheWindowManagerFreesTheOwner) {
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetHWND()->windowTitle(), In(dialog, "title")->GetText());
+    EXPECT_FALSE(dialog->GetHWND()->windowTitle().isEmpty());
+    // A drop on the disabled main window is refused meanwhile.
+    MakePng(dir_.path() / "a.png");
+    EXPECT_FALSE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
+    dialog->GetHWND()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(Window("PasswordSetDialog"), nullptr);
+    EXPECT_TRUE(window_->IsWindowEnabled());
+}
+
+// ---- passwords ----
+
+TEST_F(DialogsTest, PasswordEditsFollowTheirCheckBoxes) {
+    window_->Settings().encryptUser = true;
+    window_->Settings().userPassword = QStringLiteral("abc");
+    window_->Settings().userPasswordConfirm = QStringLiteral("abc");
+    auto* dialog = OpenPasswords();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(In<ui::COptionUI>(dialog, "IsEncryptUser")->IsSelected());
+    EXPECT_EQ(EditIn(dialog, "EditUserPassWord")->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(In(dialog, "EditUserPassWord")->IsEnabled());
+    EXPECT_EQ(In(dialog, "EditUserPassWord")->GetBkColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(EditIn(dialog, "EditUserPassWord")->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(In(dialog, "EditOwnerPassWord")->IsEnabled());
+    EXPECT_EQ(In(dialog, "EditOwnerPassWord")->GetBkColor(), 0xFFC0C0C0u);
+    EXPECT_EQ(EditIn(dialog, "EditOwnerPassWord")->maxLength(), 32);
+
+    auto* owner = In<ui::COptionUI>(dialog, "IsEncryptOwner");
+    owner->Selected(true);
+    Type(EditIn(dialog, "EditOwnerPassWord"), QStringLiteral("x"));
+    owner->Selected(false);
+    EXPECT_EQ(EditIn(dialog, "EditOwnerPassWord")->text(), QString());
+    EXPECT_FALSE(In(dialog, "EditOwnerPassWord")->IsEnabled());
+    EXPECT_FALSE(In(dialog, "SureOwner")->IsEnabled());
+    owner->Selected(true);
+    EXPECT_TRUE(In(dialog, "EditOwnerPassWord")->IsEnabled());
+    EXPECT_EQ(EditIn(dialog, "EditOwnerPassWord")->text(), QString());
+}
+
+struct PasswordCase {
+    const char* what;
+    const char* user; // "" leaves the box off
+    const char* userAgain;
+    const char* owner;
+    const char* ownerAgain;
+    std::vector<unsigned> messages;
+    bool closed;
+    bool encryptUser;
+    bool encryptOwner;
+};
+
+class PasswordSaveTest : public DialogsTest, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(PasswordSaveTest, SavesInItsOrder) {
+    const PasswordCase& c = GetParam();
+    auto* dialog = OpenPasswords();
+    ASSERT_NE(dialog, nullptr);
+    const auto fill = [&](const char* box, const char* entry, const char* again, const char* a,
+                          const char* b) {
+        if (*a == 0 && *b == 0) {
+            return;
+        }
+        In<ui::COptionUI>(dialog, box)->Selected(true);
+        Type(EditIn(dialog, entry), QString::fromUtf8(a));
+        Type(EditIn(dialog, again), QString::fromUtf8(b));
+    };
+    fill("IsEncryptUser", "EditUserPassWord", "EditUserPassAgain", c.user, c.userAgain);
+    fill("IsEncryptOwner", "EditOwnerPassWord", "EditOwnerPassAgain", c.owner, c.ownerAgain);
+    In<ui::COptionUI>(dialog, "OpLineOut")->Selected(true);
+    ClickIn(dialog, "BtnSave");
+    EXPECT_EQ(Messages(), c.messages) << c.what;
+    EXPECT_EQ(Window("PasswordSetDialog") == nullptr, c.closed) << c.what;
+    EXPECT_EQ(window_->Settings().encryptUser, c.encryptUser) << c.what;
+    EXPECT_EQ(window_->Settings().encryptOwner, c.encryptOwner) << c.what;
+    EXPECT_EQ(window_->Settings().linearize, c.closed) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, PasswordSaveTest,
+    ::testing::Values(
+        PasswordCase{"nothing selected", "", "", "", "", {110}, true, false, false},
+        PasswordCase{"open password", "pw", "pw", "", "", {110}, true, true, false},
+        PasswordCase{"empty confirmation", "pw", "", "", "", {212}, false, false, false},
+        PasswordCase{"letter case differs", "Pw", "pw", "", "", {211}, false, false, false},
+        PasswordCase{"open stored before the permission is refused",
+                     "pw",
+                     "pw",
+                     "own",
+                     "",
+                     {210},
+                     false,
+                     true,
+                     false},
+        PasswordCase{"permission differs", "", "", "a", "b", {209}, false, false, false},
+        PasswordCase{"both the same but for case",
+                     "Secret",
+                     "Secret",
+                     "sECRET",
+                     "sECRET",
+                     {109},
+                     false,
+                     false,
+                     false},
+        PasswordCase{"both", "open", "open", "perm", "perm", {110}, true, true, true}));
+
+TEST_F(DialogsTest, DifferingEntriesAreEmptiedAndTheFirstGetsTheFocus) {
+    auto* dialog = OpenPasswords();
+    ASSERT_NE(dialog, nullptr);
+    dialog->GetHWND()->activateWindow();
+    In<ui::COptionUI>(dialog, "IsEncryptUser")->Selected(true);
+    Type(EditIn(dialog, "EditUserPassWord"), QStringLiteral("abc"));
+    Type(EditIn(dialog, "EditUserPassAgain"), QStringLiteral("ABC"));
+    ClickIn(dialog, "BtnSave");
+    EXPECT_EQ(EditIn(dialog, "EditUserPassWord")->text(), QString());
+    EXPECT_EQ(EditIn(dialog, "EditUserPassAgain")->text(), QString());
+    EXPECT_TRUE(EditIn(dialog, "EditUserPassWord")->hasFocus());
+}
+
+// ---- language, about, image information ----
+
+TEST_F(DialogsTest, SwitchingToJapaneseRebuildsTheWindowAndTheMessages) {
+    MakePng(dir_.path() / "a.png");
+    AddImages({Q(dir_.path() / "a.png")});
+    window_->Settings().encryptUser = true;
+    Notify("menu_Lang");
+    auto* dialog = Window("MyLangDialog");
+    ASSERT_NE(dialog, nullptr);
+    auto* lang = dynamic_cast<ui::WindowImplBase*>(ui::CWindowWnd::FromWidget(dialog));
+    In<ui::CComboUI>(lang, "ComboLanguageSel")->SelectItem(2);
+    ClickIn(lang, "savebtn");
+    QApplication::processEvents();
+    EXPECT_EQ(Window("MyLangDialog"), nullptr);
+    EXPECT_EQ(window_->UiLanguage(), 2);
+    EXPECT_EQ(Find("btnStart")->GetText(), QStringLiteral("変換開始"));
+    EXPECT_EQ(View()->model()->rowCount(), 0);
+    EXPECT_FALSE(window_->Settings().encryptUser);
+    EXPECT_TRUE(window_->IsWindowEnabled());
+    Click("btnStart"); // an empty list: message 111, now in Japanese
+    WaitIdle();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, LocalizedString(111));
+    EXPECT_EQ(StringLangId(), 1041);
+    EXPECT_NE(boxes_[0].text, QStringLiteral("Please add image files to be converted!"));
+}
+
+TEST_F(DialogsTest, LanguageCancelChangesNothing) {
+    Notify("menu_Lang");
+    auto* lang =
+        dynamic_cast<ui::WindowImplBase*>(ui::CWindowWnd::FromWidget(Window("MyLangDialog")));
+    ASSERT_NE(lang, nullptr);
+    In<ui::CComboUI>(lang, "ComboLanguageSel")->SelectItem(0);
+    ClickIn(lang, "cancelbtn");
+    EXPECT_EQ(window_->UiLanguage(), 1);
+    EXPECT_EQ(ui::GetResourceZip(), SkinArchiveName(1));
+}
+
+TEST_F(DialogsTest, AboutShowsTheVersionAndEachParagraphOnce) {
+    for (int opening = 0; opening < 2; ++opening) {
+        Notify("menu_About");
+        auto* about = Dialog<dialogs::MyAboutDialog>("MyAboutDialog");
+        ASSERT_NE(about, nullptr);
+        const QString text = In(about, "view_richedit")->GetText();
+        EXPECT_EQ(text.count(LocalizedString(218).trimmed()), 1);
+        EXPECT_EQ(In(about, "version")->GetText(), QString::fromLatin1(kNimbraVersion));
+        ClickIn(about, "closebtn");
+        EXPECT_EQ(Window("MyAboutDialog"), nullptr);
+        EXPECT_TRUE(window_->IsWindowEnabled());
+    }
+}
+
+TEST_F(DialogsTest, ImageInformationReadsTheSelectedFile) {
+    MakePng(dir_.path() / "photo.png", 800, 600);
+    AddImages({Q(dir_.path() / "photo.png")});
+    Notify("menu_DocInfo"); // nothing selected: nothing opens
+    EXPECT_EQ(Window("FileInfo"), nullptr);
+    Find<ui::CListUI>("filelist")->SelectItem(0);
+    Notify("menu_DocInfo");
+    auto* info = Dialog<dialogs::DocInfoDialog>("FileInfo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(In(info, "Lab1")->GetText(), QStringLiteral("PNG"));
+    EXPECT_EQ(In(info, "Lab2")->GetText(), QStringLiteral("600(pixels) × 800(pixels)"));
+    EXPECT_EQ(In(info, "Lab3")->GetText(), QStringLiteral("72.000000"));
+    EXPECT_EQ(In(info, "txtfilename")->GetText(), QStringLiteral("photo.png"));
+    QTest::keyClick(info->GetHWND(), Qt::Key_Escape);
+    EXPECT_NE(Window("FileInfo"), nullptr);
+    ClickIn(info, "btnOk");
+    EXPECT_EQ(Window("FileInfo"), nullptr);
+}
+
+TEST_F(DialogsTest, ImageInformationOfAVanishedFileSaysWhy) {
+    MakePng(dir_.path() / "gone.png");
+    AddImages({Q(dir_.path() / "gone.png")});
+    fs::remove(dir_.path() / "gone.png");
+    Find<ui::CListUI>("filelist")->SelectItem(0);
+    Notify("menu_DocInfo");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, QStringLiteral("info"));
+    EXPECT_TRUE(boxes_[0].text.contains(QStringLiteral("gone.png")))
+        << boxes_[0].text.toStdString();
+    EXPECT_EQ(boxes_[0].owner, nullptr);
+    auto* info = Dialog<dialogs::DocInfoDialog>("FileInfo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(In(info, "Lab1")->GetText(), QStringLiteral("—"));
+}
+
+// ---- menus ----
+
+struct PositionCase {
+    const char* what;
+    QPoint anchor;
+    QSize size;
+    QPoint expected;
+};
+
+TEST(MenuPositionTest, KeepsTheMenuInsideTheWorkArea) {
+    const QRect work(0, 30, 1280, 970); // a panel of 30 pixels at the top
+    const PositionCase cases[] = {
+        {"room enough", {100, 100}, {200, 120}, {100, 100}},
+        {"near the right edge", {1200, 100}, {200, 120}, {1080, 100}},
+        {"near the bottom edge", {100, 950}, {200, 120}, {100, 880}},
+        {"near both", {1250, 990}, {200, 120}, {1080, 880}},
+        {"taller than the work area", {100, 500}, {200, 970}, {100, 0}},
+        {"wider than the work area", {500, 100}, {1400, 120}, {0, 100}},
+        {"above the work area stays", {100, 5}, {200, 120}, {100, 5}},
+        {"exactly at the edge", {1080, 880}, {200, 120}, {1080, 880}},
+    };
+    for (const PositionCase& c : cases) {
+        EXPECT_EQ(dialogs::AdjustMenuPosition(c.anchor, c.size, work), c.expected) << c.what;
+    }
+}
+
+class MenuTest : public DialogsTest {
+protected:
+    dialogs::PopupMenuWnd* OpenedMenu(const char* className) {
+        return dynamic_cast<dialogs::PopupMenuWnd*>(ui::CWindowWnd::FromWidget(Window(className)));
+    }
+    // Clicks the menu row `item` as a user would.
+    void Choose(dialogs::PopupMenuWnd* menu, const char* item) {
+        auto* list = dynamic_cast<ui::CListUI*>(
+            menu->GetPaintManager().FindControl(QStringLiteral("menulist")));
+        ASSERT_NE(list, nullptr);
+        auto* view = qobject_cast<QTreeView*>(list->GetWidget());
+        const int row = list->GetItemIndex(list->FindControl(QString::fromLatin1(item)));
+        ASSERT_GE(row, 0) << item;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 0)).center());
+    }
+};
+
+TEST_F(MenuTest, TheMainMenuOpensBelowTheButtonAndHandsItsChoiceBack) {
+    Click("menubtn");
+    auto* menu = OpenedMenu("SysMenuWnd");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetPaintManager().GetRoundCorner(), QSize(3, 3));
+    Choose(menu, "menu_Help");
+    EXPECT_TRUE(desktop_.opened.isEmpty()); // queued: not before the menu has closed
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Window("SysMenuWnd"), nullptr);
+    ASSERT_EQ(desktop_.opened.size(), 1);
+    EXPECT_TRUE(desktop_.opened[0].endsWith(QStringLiteral("/doc/Nimbra_En.doc")));
+}
+
+TEST_F(MenuTest, TheListMenuEmptiesTheListAndEscapeChoosesNothing) {
+    MakePng(dir_.path() / "a.png");
+    AddImages({Q(dir_.path() / "a.png")});
+    QTreeView* view = View();
+    const QPoint row = view->visualRect(view->model()->index(0, 1)).center();
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, row);
+    auto* menu = OpenedMenu("ListMenuWnd");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetPaintManager().FindControl(QStringLiteral("menu_Decrypt")), nullptr);
+    QTest::keyClick(menu->GetHWND(), Qt::Key_Down); // arrows do nothing
+    QTest::keyClick(menu->GetHWND(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(Window("ListMenuWnd"), nullptr);
+    EXPECT_EQ(view->model()->rowCount(), 1);
+
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, row);
+    menu = OpenedMenu("ListMenuWnd");
+    ASSERT_NE(menu, nullptr);
+    Choose(menu, "menu_DeleteAll");
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Window("ListMenuWnd"), nullptr);
+    EXPECT_EQ(view->model()->rowCount(), 0);
+}
+
+} // namespace
+} // namespace nimbra::app::test
