@@ -3,6 +3,7 @@
 #include "InputEvents.h"
 #include "UiThread.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -15,6 +16,31 @@ namespace nimbra::ui {
 namespace {
 
 const char* const kWindowProperty = "nimbraWindow";
+const char* const kRoleProperty = "nimbraAccessibleRole";
+
+// Screen readers meet a skinned window as what it is (a frame, a dialog, a menu), named by its
+// title, though every kind is a plain widget without a frame.
+QAccessibleInterface* WindowAccessible(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr || !widget->property(kRoleProperty).isValid()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(
+        widget, static_cast<QAccessible::Role>(widget->property(kRoleProperty).toInt()));
+}
+
+QAccessible::Role RoleOf(WindowKind kind) {
+    switch (kind) {
+    case WindowKind::Dialog:
+        return QAccessible::Dialog;
+    case WindowKind::Popup:
+        return QAccessible::PopupMenu;
+    case WindowKind::Frame:
+    case WindowKind::Tool:
+        break;
+    }
+    return QAccessible::Window;
+}
 
 bool IsDragEvent(QEvent::Type type) {
     return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
@@ -179,7 +205,13 @@ QWidget* CWindowWnd::Create(CWindowWnd* parent, const QString& title, WindowKind
         break;
     }
     QWidget* parentWidget = parent != nullptr ? parent->GetHWND() : nullptr;
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(WindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     widget_ = new WindowWidget(this, parentWidget, flags);
+    widget_->setProperty(kRoleProperty, static_cast<int>(RoleOf(kind)));
     widget_->setObjectName(GetWindowClassName());
     widget_->setWindowTitle(title);
     if (acceptFiles_) {

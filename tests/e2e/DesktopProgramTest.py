@@ -3,8 +3,10 @@
 
 Run inside an X server with a session bus (see RunDesktopProgramTest.sh). It starts nimbra, adds
 a folder of images through the real folder dialog, converts, answers the message, checks the PDF
-with qpdf and pdfinfo, starts a second copy (which must show its notice and end with 0), and
-closes the first with its close button (exit code 0).
+with qpdf and pdfinfo; then sets the scale in the page settings dialog and an open password in
+the security dialog, converts again and checks that the page content is scaled and that the PDF
+needs the password; starts a second copy (which must show its notice and end with 0), and closes
+the first with its close button (exit code 0).
 """
 
 import os
@@ -87,8 +89,8 @@ def press(button):
     button.queryAction().doAction(0)
 
 
-def press_in(root, name):
-    button = wait_for(f"button {name!r}", lambda: find(root, "push button", name))
+def press_in(root, name, role="push button"):
+    button = wait_for(f"{role} {name!r}", lambda: find(root, role, name))
     press(button)
 
 
@@ -104,6 +106,22 @@ def answer_box(text, button):
 
 def row_count(table_node):
     return table_node.queryTable().nRows
+
+
+def image_width_on_page(pdf, password):
+    """The width in points at which the first page draws its image, from its content stream."""
+    args = ["qpdf", "--qdf", "--object-streams=disable", "--decrypt"]
+    if password:
+        args.append(f"--password={password}")
+    out = pathlib.Path(tempfile.mkdtemp()) / "qdf.pdf"
+    subprocess.run(args + [str(pdf), str(out)], check=True)
+    text = out.read_bytes().decode("latin-1")
+    for line in text.splitlines():
+        parts = line.split()
+        # "a b c d e f cm" before the image: a is the drawn width when the image is upright.
+        if len(parts) == 7 and parts[-1] == "cm":
+            return abs(float(parts[0])) or abs(float(parts[1]))
+    raise AssertionError("no image placement in the page content")
 
 
 def main():
@@ -150,9 +168,39 @@ def main():
         info = subprocess.run(["pdfinfo", str(pdf)], check=True, capture_output=True,
                               text=True).stdout
         assert "Pages:           3" in info, info
+        plain = work / "plain.pdf"
+        plain.write_bytes(pdf.read_bytes())
         # The settings are saved once the message is closed.
         settings = work / "OutPutSet.ini"
         wait_for("the settings file", lambda: "Image.pdf" in settings.read_text(encoding="utf-8"))
+
+        # Half the scale and an open password, through the two dialogs.
+        press_in(app, "Page setup…")
+        page = wait_for("the page setup dialog", lambda: find(app, "dialog", "Page setup"))
+        scale = wait_for("the scale field", lambda: find(page, "text", "Scale in per cent"))
+        scale.queryEditableText().setTextContents("50")
+        press_in(page, "Save")
+        answer_box("Save successfully!", "OK")
+        press_in(app, "Security…")
+        security = wait_for("the security dialog", lambda: find(app, "dialog", "Security"))
+        press_in(security, "Require a password to open the PDF", role="check box")
+        for field in ("Open password", "Confirm open password"):
+            edit = wait_for(field, lambda: find(security, "password text", field)
+                            or find(security, "text", field))
+            edit.queryEditableText().setTextContents("s3cret")
+        press_in(security, "Save")
+        answer_box("Save successfully!", "OK")
+
+        pdf.unlink()
+        press_in(app, "Convert")
+        answer_box("Success!", "OK")
+        wait_for("the protected PDF", pdf.exists)
+        locked = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True)
+        assert locked.returncode != 0, "the PDF opens without its password"
+        subprocess.run(["qpdf", "--check", "--password=s3cret", str(pdf)], check=True,
+                       stdout=subprocess.DEVNULL)
+        assert image_width_on_page(pdf, "s3cret") < 0.55 * image_width_on_page(
+            work / "plain.pdf", ""), "the page content is not scaled"
 
         # A second copy shows its notice and ends with 0; the first goes on.
         second = subprocess.Popen([nimbra], cwd=work, env=env)
