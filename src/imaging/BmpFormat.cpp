@@ -194,7 +194,11 @@ private:
     }
 
     // The data in memory (its size is the file's), decoded a row at a time as rows are asked.
+    // An early end of bitmap leaves every row after it at index 0, so a few bytes can describe
+    // an image of any size: the pixel limit of the formats decoded whole still bounds the time
+    // such a file takes, though its rows take no memory.
     void decodeRunLengthData() {
+        CheckWholeImageBytes(file_.path(), uint64_t{header_.width} * header_.height);
         std::vector<uint8_t> data(header_.dataSize);
         file_.readExactly(header_.dataOffset, data.data(), data.size());
         runLength_.emplace(std::move(data), header_.width, header_.height,

@@ -6,7 +6,12 @@
 #include "PtlException.h"
 #include "TempDir.h"
 
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nimbra::imaging {
 namespace {
@@ -90,19 +95,57 @@ TEST(BoundedMemoryTest, RleBmpRowsAreDecodedOneAtATimeInAnyOrder) {
     }
 }
 
-TEST(BoundedMemoryTest, AHugeRleBmpClaimOpensAndReadsByRows) {
-    TempDir dir;
-    // 1.6 GB of pixels claimed by a file of about a kilobyte.
-    const std::string path = dir.file("claim.bmp");
-    test::WriteFileBytes(path, ClaimingRleBmp(40000, 40000));
-    const auto reader = OpenPixelReader(path);
-    ASSERT_EQ(reader->layout().width, 40000u);
-    std::vector<uint8_t> row(reader->layout().colorRowBytes());
-    for (int y = 0; y < 3; ++y) { // the top rows: stored last, never reached by the codes
-        std::fill(row.begin(), row.end(), uint8_t(0xee));
-        reader->readRow(row.data(), nullptr);
-        EXPECT_EQ(std::count(row.begin(), row.end(), 0), std::ptrdiff_t(row.size())) << y;
+// Runs `work` in a child process whose private memory may grow by `allowance` bytes at most;
+// true when it ends normally. (A sanitizer's bookkeeping, mapped before, counts as there already.)
+bool RunsWithin(uint64_t allowance, const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        uint64_t dataKb = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmData:", 0) == 0) {
+                dataKb = std::stoull(line.substr(7));
+            }
+        }
+        const rlim_t limit = rlim_t(dataKb * 1024 + allowance);
+        const rlimit data = {limit, limit};
+        ::setrlimit(RLIMIT_DATA, &data);
+        try {
+            work();
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
     }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(BoundedMemoryTest, AHugeRleBmpClaimReadsByRowsInLittleMemory) {
+    TempDir dir;
+    // A gigabyte of pixels claimed by a file of about a kilobyte.
+    const std::string path = dir.file("claim.bmp");
+    test::WriteFileBytes(path, ClaimingRleBmp(32000, 32000));
+    const bool ran = RunsWithin(uint64_t{256} << 20, [&path] {
+        const auto reader = OpenPixelReader(path);
+        std::vector<uint8_t> row(reader->layout().colorRowBytes());
+        for (int y = 0; y < 3; ++y) { // the top rows: stored last, never reached by the codes
+            std::fill(row.begin(), row.end(), uint8_t(0xee));
+            reader->readRow(row.data(), nullptr);
+            if (std::count(row.begin(), row.end(), 0) != std::ptrdiff_t(row.size())) {
+                throw std::runtime_error("not index 0");
+            }
+        }
+    });
+    EXPECT_TRUE(ran);
+    // What decoding the whole image at once would take is more than allowed.
+    EXPECT_FALSE(RunsWithin(uint64_t{256} << 20, [] {
+        std::vector<uint8_t> whole(size_t{32000} * 32000, 1);
+        if (whole[12345] != 1) {
+            throw std::runtime_error("unreachable");
+        }
+    }));
 }
 
 // A JBIG2 file of a page information segment alone: a page of `width` x `height`, no regions.
