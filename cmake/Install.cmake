@@ -85,13 +85,6 @@ if(NIMBRA_BUILD_GUI)
 
   set(icon ${nimbra_resources}/icons/${NIMBRA_APP_ID}.svg)
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  # The same icon compiled in, for the window icon where the icon theme lacks it (a program run
-  # from the build tree): ":/nimbra/icons/io.github.corvane.Nimbra.svg" in a program that links
-  # nimbra_app_icon.
-  add_library(nimbra_app_icon STATIC)
-  set_target_properties(nimbra_app_icon PROPERTIES LINKER_LANGUAGE CXX)
-  qt_add_resources(nimbra_app_icon nimbra_app_icon
-    PREFIX /nimbra/icons BASE ${nimbra_resources}/icons FILES ${icon})
   if(NIMBRA_RSVG_CONVERT)
     set(pngs)
     foreach(size 16 24 32 48 64 128 256)
