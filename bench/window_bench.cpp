@@ -4,6 +4,7 @@
 // asks it every 10 ms to repaint the whole window and to move it by a pixel.
 
 #include "CNimbra.h"
+#include "ComboUI.h"
 #include "DesktopServices.h"
 #include "EditUI.h"
 #include "ImageList.h"

@@ -1,6 +1,7 @@
 #include "CNimbra.h"
 
 #include "ButtonUI.h"
+#include "ComboUI.h"
 #include "ContainerUI.h"
 #include "DialogBuilder.h"
 #include "DialogBuilderCallbackEx.h"

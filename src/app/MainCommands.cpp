@@ -1,6 +1,7 @@
 // The main window's answers to its controls' notifications, and the commands behind them.
 
 #include "CNimbra.h"
+#include "ComboUI.h"
 #include "DesktopServices.h"
 #include "DocInfoDialog.h"
 #include "EditUI.h"

@@ -7,6 +7,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("nimbra"));
+    // Lets Wayland compositors match the window with its desktop entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvane.Nimbra"));
     // The main window ends the program itself, once its jobs have ended.
     QApplication::setQuitOnLastWindowClosed(false);
     return nimbra::app::RunNimbra();

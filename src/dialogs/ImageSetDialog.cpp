@@ -1,5 +1,6 @@
 #include "ImageSetDialog.h"
 
+#include "ComboUI.h"
 #include "EditUI.h"
 #include "ListUI.h"
 #include "ProgressUI.h"

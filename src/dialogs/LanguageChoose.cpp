@@ -1,5 +1,6 @@
 #include "LanguageChoose.h"
 
+#include "ComboUI.h"
 #include "ListUI.h"
 #include "LocalizedString.h"
 #include "SkinArchives.h"

@@ -34,20 +34,15 @@ QString CContainerUI::GetClass() const {
 }
 
 CControlUI* CContainerUI::GetItemAt(int index) const {
-    return index >= 0 && index < GetCount() ? items_[static_cast<size_t>(index)].get() : nullptr;
+    return items_.At(index);
 }
 
 int CContainerUI::GetItemIndex(const CControlUI* control) const {
-    for (size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].get() == control) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    return items_.IndexOf(control);
 }
 
 int CContainerUI::GetCount() const {
-    return static_cast<int>(items_.size());
+    return items_.Count();
 }
 
 bool CContainerUI::Add(CControlUI* control) {
@@ -55,10 +50,10 @@ bool CContainerUI::Add(CControlUI* control) {
 }
 
 bool CContainerUI::AddAt(CControlUI* control, int index) {
-    if (control == nullptr || index < 0 || index > GetCount()) {
+    if (control == nullptr || !items_.CanInsertAt(index)) {
         return false;
     }
-    items_.insert(items_.begin() + index, std::unique_ptr<CControlUI>(control));
+    items_.InsertAt(index, control);
     if (QWidget* widget = control->GetWidget()) {
         layout_->insertWidget(index, widget);
         if (!control->IsVisible()) {
@@ -74,11 +69,10 @@ bool CContainerUI::Remove(CControlUI* control) {
 }
 
 bool CContainerUI::RemoveAt(int index) {
-    if (index < 0 || index >= GetCount()) {
+    if (!items_.InRange(index)) {
         return false;
     }
-    std::unique_ptr<CControlUI> control = std::move(items_[static_cast<size_t>(index)]);
-    items_.erase(items_.begin() + index);
+    const std::unique_ptr<CControlUI> control = items_.TakeAt(index);
     if (QWidget* widget = control->GetWidget()) {
         layout_->removeWidget(widget);
     }
@@ -86,7 +80,7 @@ bool CContainerUI::RemoveAt(int index) {
 }
 
 void CContainerUI::RemoveAll() {
-    while (!items_.empty()) {
+    while (items_.Count() > 0) {
         RemoveAt(GetCount() - 1);
     }
 }
@@ -117,12 +111,7 @@ CControlUI* CContainerUI::FindControl(const QString& name) {
     if (CControlUI* self = CControlUI::FindControl(name)) {
         return self;
     }
-    for (const auto& item : items_) {
-        if (CControlUI* found = item->FindControl(name)) {
-            return found;
-        }
-    }
-    return nullptr;
+    return items_.Find(name);
 }
 
 CControlUI* CContainerUI::FindControlAt(const QPoint& point) {
@@ -140,9 +129,7 @@ CControlUI* CContainerUI::FindControlAt(const QPoint& point) {
 
 void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
     CControlUI::SetManager(manager, parent);
-    for (const auto& item : items_) {
-        item->SetManager(manager, this);
-    }
+    items_.SetManager(manager, this);
 }
 
 CVerticalLayoutUI::CVerticalLayoutUI() : CContainerUI(Direction::Vertical) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlUI.h"
+#include "OwnedItems.h"
 
 #include <memory>
 #include <vector>
@@ -57,7 +58,7 @@ protected:
 
 private:
     SkinLayout* layout_;
-    std::vector<std::unique_ptr<CControlUI>> items_;
+    OwnedItems<CControlUI> items_;
 };
 
 class CVerticalLayoutUI : public CContainerUI {

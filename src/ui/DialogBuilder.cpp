@@ -1,6 +1,7 @@
 #include "DialogBuilder.h"
 
 #include "ButtonUI.h"
+#include "ComboUI.h"
 #include "ContainerUI.h"
 #include "EditUI.h"
 #include "LabelUI.h"

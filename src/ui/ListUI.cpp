@@ -31,26 +31,6 @@ public:
     }
 };
 
-template <class Item>
-int IndexIn(const std::vector<std::unique_ptr<Item>>& items, const CControlUI* control) {
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].get() == control) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-template <class Item>
-CControlUI* FindIn(const std::vector<std::unique_ptr<Item>>& items, const QString& name) {
-    for (const auto& item : items) {
-        if (CControlUI* found = item->FindControl(name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // ---- elements ----
@@ -180,15 +160,15 @@ QString CListHeaderUI::GetClass() const {
 }
 
 CControlUI* CListHeaderUI::GetItemAt(int index) const {
-    return index >= 0 && index < GetCount() ? items_[static_cast<size_t>(index)].get() : nullptr;
+    return items_.At(index);
 }
 
 int CListHeaderUI::GetItemIndex(const CControlUI* control) const {
-    return IndexIn(items_, control);
+    return items_.IndexOf(control);
 }
 
 int CListHeaderUI::GetCount() const {
-    return static_cast<int>(items_.size());
+    return items_.Count();
 }
 
 bool CListHeaderUI::Add(CControlUI* control) {
@@ -197,10 +177,10 @@ bool CListHeaderUI::Add(CControlUI* control) {
 
 bool CListHeaderUI::AddAt(CControlUI* control, int index) {
     auto* item = dynamic_cast<CListHeaderItemUI*>(control);
-    if (item == nullptr || index < 0 || index > GetCount()) {
+    if (item == nullptr || !items_.CanInsertAt(index)) {
         return false;
     }
-    items_.insert(items_.begin() + index, std::unique_ptr<CListHeaderItemUI>(item));
+    items_.InsertAt(index, item);
     item->SetManager(GetManager(), this);
     if (list_ != nullptr) {
         list_->HeaderChanged();
@@ -216,7 +196,7 @@ bool CListHeaderUI::RemoveAt(int index) {
     if (index < 0 || index >= GetCount()) {
         return false;
     }
-    items_.erase(items_.begin() + index);
+    items_.TakeAt(index);
     if (list_ != nullptr) {
         list_->HeaderChanged();
     }
@@ -224,7 +204,7 @@ bool CListHeaderUI::RemoveAt(int index) {
 }
 
 void CListHeaderUI::RemoveAll() {
-    items_.clear();
+    items_.Clear();
     if (list_ != nullptr) {
         list_->HeaderChanged();
     }
@@ -241,14 +221,12 @@ CControlUI* CListHeaderUI::FindControl(const QString& name) {
     if (CControlUI* self = CControlUI::FindControl(name)) {
         return self;
     }
-    return FindIn(items_, name);
+    return items_.Find(name);
 }
 
 void CListHeaderUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
     CControlUI::SetManager(manager, parent);
-    for (const auto& item : items_) {
-        item->SetManager(manager, this);
-    }
+    items_.SetManager(manager, this);
 }
 
 // ---- list ----
@@ -333,15 +311,15 @@ QString CListUI::GetClass() const {
 }
 
 CControlUI* CListUI::GetItemAt(int index) const {
-    return index >= 0 && index < GetCount() ? rows_[static_cast<size_t>(index)].get() : nullptr;
+    return rows_.At(index);
 }
 
 int CListUI::GetItemIndex(const CControlUI* control) const {
-    return IndexIn(rows_, control);
+    return rows_.IndexOf(control);
 }
 
 int CListUI::GetCount() const {
-    return static_cast<int>(rows_.size());
+    return rows_.Count();
 }
 
 int CListUI::GetColumnCount() const {
@@ -364,11 +342,11 @@ bool CListUI::AddAt(CControlUI* control, int index) {
     }
     RequireUiThread("CListUI::AddAt");
     auto* row = dynamic_cast<CListElementUI*>(control);
-    if (row == nullptr || index < 0 || index > GetCount()) {
+    if (row == nullptr || !rows_.CanInsertAt(index)) {
         return false;
     }
     model_->BeginInsert(index, index);
-    rows_.insert(rows_.begin() + index, std::unique_ptr<CListElementUI>(row));
+    rows_.InsertAt(index, row);
     row->SetOwner(this);
     row->SetManager(GetManager(), this);
     model_->EndInsert();
@@ -400,7 +378,7 @@ void CListUI::AddRange(const std::vector<CControlUI*>& rows) {
     for (auto& row : elements) {
         row->SetOwner(this);
         row->SetManager(GetManager(), this);
-        rows_.push_back(std::move(row));
+        rows_.Append(std::move(row));
     }
     model_->EndInsert();
     lastSelection_ = GetCurSel();
@@ -416,8 +394,7 @@ bool CListUI::RemoveAt(int index) {
         return false;
     }
     model_->BeginRemove(index, index);
-    std::unique_ptr<CListElementUI> row = std::move(rows_[static_cast<size_t>(index)]);
-    rows_.erase(rows_.begin() + index);
+    const std::unique_ptr<CListElementUI> row = rows_.TakeAt(index);
     model_->EndRemove();
     lastSelection_ = GetCurSel();
     return true;
@@ -426,7 +403,7 @@ bool CListUI::RemoveAt(int index) {
 void CListUI::RemoveAll() {
     RequireUiThread("CListUI::RemoveAll");
     model_->BeginReset();
-    rows_.clear();
+    rows_.Clear();
     model_->EndReset();
     lastSelection_ = -1;
 }
@@ -595,7 +572,7 @@ CControlUI* CListUI::FindControl(const QString& name) {
             return found;
         }
     }
-    return FindIn(rows_, name);
+    return rows_.Find(name);
 }
 
 void CListUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
@@ -603,149 +580,7 @@ void CListUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
     if (header_ != nullptr) {
         header_->SetManager(manager, this);
     }
-    for (const auto& row : rows_) {
-        row->SetManager(manager, this);
-    }
-}
-
-// ---- combo ----
-
-CComboUI::CComboUI() : CControlUI(new QComboBox()) {
-    QComboBox* combo = Combo();
-    combo->setCurrentIndex(-1);
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) {
-        if (quiet_) {
-            return;
-        }
-        const int previous = lastSelection_;
-        lastSelection_ = index;
-        if (index != previous) {
-            Notify(QStringLiteral("itemselect"), static_cast<quintptr>(index), previous);
-        }
-    });
-}
-
-CComboUI::~CComboUI() = default;
-
-QComboBox* CComboUI::Combo() const {
-    return static_cast<QComboBox*>(GetWidget());
-}
-
-QString CComboUI::GetClass() const {
-    return QStringLiteral("ComboUI");
-}
-
-CControlUI* CComboUI::GetItemAt(int index) const {
-    return index >= 0 && index < GetCount() ? items_[static_cast<size_t>(index)].get() : nullptr;
-}
-
-int CComboUI::GetItemIndex(const CControlUI* control) const {
-    return IndexIn(items_, control);
-}
-
-int CComboUI::GetCount() const {
-    return static_cast<int>(items_.size());
-}
-
-bool CComboUI::Add(CControlUI* control) {
-    return AddAt(control, GetCount());
-}
-
-bool CComboUI::AddAt(CControlUI* control, int index) {
-    auto* item = dynamic_cast<CListElementUI*>(control);
-    if (item == nullptr || index < 0 || index > GetCount()) {
-        return false;
-    }
-    items_.insert(items_.begin() + index, std::unique_ptr<CListElementUI>(item));
-    item->SetOwner(this);
-    item->SetManager(GetManager(), this);
-    // A combo box chooses its first item by itself; this one keeps its choice as it was.
-    QScopedValueRollback guard(quiet_, true);
-    int before = lastSelection_ >= index ? lastSelection_ + 1 : lastSelection_;
-    if (item->IsInitiallySelected()) {
-        before = index;
-    }
-    Combo()->insertItem(index, item->GetText());
-    Combo()->setCurrentIndex(before);
-    lastSelection_ = before;
-    return true;
-}
-
-bool CComboUI::Remove(CControlUI* control) {
-    return RemoveAt(GetItemIndex(control));
-}
-
-bool CComboUI::RemoveAt(int index) {
-    if (index < 0 || index >= GetCount()) {
-        return false;
-    }
-    QScopedValueRollback guard(quiet_, true);
-    items_.erase(items_.begin() + index);
-    Combo()->removeItem(index);
-    lastSelection_ = Combo()->currentIndex();
-    return true;
-}
-
-void CComboUI::RemoveAll() {
-    QScopedValueRollback guard(quiet_, true);
-    items_.clear();
-    Combo()->clear();
-    lastSelection_ = -1;
-}
-
-int CComboUI::GetCurSel() const {
-    return Combo()->currentIndex();
-}
-
-bool CComboUI::SelectItem(int index, bool takeFocus) {
-    if (index < -1 || index >= GetCount()) {
-        return false;
-    }
-    Combo()->setCurrentIndex(index);
-    if (takeFocus) {
-        Combo()->setFocus(Qt::OtherFocusReason);
-    }
-    return true;
-}
-
-void CComboUI::ElementChanged(CListElementUI* element) {
-    const int index = GetItemIndex(element);
-    if (index >= 0) {
-        Combo()->setItemText(index, element->GetText());
-    }
-}
-
-QString CComboUI::GetText() const {
-    return Combo()->currentText();
-}
-
-bool CComboUI::SetAttribute(const QString& name, const QString& value) {
-    if (name.compare(u"selectedid", Qt::CaseInsensitive) == 0) {
-        QScopedValueRollback guard(quiet_, true);
-        Combo()->setCurrentIndex(ParseInt(value).value_or(-1));
-        lastSelection_ = Combo()->currentIndex();
-        return true;
-    }
-    return CControlUI::SetAttribute(name, value);
-}
-
-CControlUI* CComboUI::FindControl(const QString& name) {
-    if (CControlUI* self = CControlUI::FindControl(name)) {
-        return self;
-    }
-    return FindIn(items_, name);
-}
-
-void CComboUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
-    CControlUI::SetManager(manager, parent);
-    for (const auto& item : items_) {
-        item->SetManager(manager, this);
-    }
-}
-
-void CComboUI::ApplyLook() {
-    CControlUI::ApplyLook();
-    Combo()->setStyleSheet(StyleSheetFor("QComboBox", look_));
+    rows_.SetManager(manager, this);
 }
 
 } // namespace nimbra::ui

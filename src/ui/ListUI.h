@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ContainerUI.h"
+#include "OwnedItems.h"
 
 #include <QStringList>
 #include <memory>
@@ -8,7 +9,6 @@
 #include <vector>
 
 class QTreeView;
-class QComboBox;
 
 namespace nimbra::ui {
 
@@ -125,7 +125,7 @@ public:
 private:
     CListUI* list_ = nullptr;
     bool visible_ = true;
-    std::vector<std::unique_ptr<CListHeaderItemUI>> items_;
+    OwnedItems<CListHeaderItemUI> items_;
 };
 
 // A list of rows with an optional header. Rows are list elements: text rows take their cell
@@ -190,7 +190,7 @@ private:
 
     std::unique_ptr<Model> model_;
     std::unique_ptr<CListHeaderUI> header_;
-    std::vector<std::unique_ptr<CListElementUI>> rows_;
+    OwnedItems<CListElementUI> rows_;
     IListCallbackUI* callback_ = nullptr;
     int lastSelection_ = -1;
     int itemHeight_ = 0;
@@ -198,44 +198,6 @@ private:
     std::optional<quint32> hotBkColor_;
     std::optional<quint32> itemTextColor_;
     std::optional<quint32> selectedTextColor_;
-};
-
-// A drop-down choice among list elements. `SelectItem` and the user's choice raise
-// "itemselect" (wParam the new item, lParam the old) when the chosen item changes. It starts
-// with no item chosen unless an item of the skin is marked selected.
-class CComboUI : public CControlUI, public IContainerUI, public IListOwnerUI {
-public:
-    CComboUI();
-    ~CComboUI() override;
-    QString GetClass() const override;
-
-    CControlUI* GetItemAt(int index) const override;
-    int GetItemIndex(const CControlUI* control) const override;
-    int GetCount() const override;
-    bool Add(CControlUI* control) override;
-    bool AddAt(CControlUI* control, int index) override;
-    bool Remove(CControlUI* control) override;
-    bool RemoveAt(int index) override;
-    void RemoveAll() override;
-
-    int GetCurSel() const override;
-    bool SelectItem(int index, bool takeFocus = false) override;
-    IListCallbackUI* GetTextCallback() const override { return nullptr; }
-    void ElementChanged(CListElementUI* element) override;
-    QString GetText() const override;
-
-    bool SetAttribute(const QString& name, const QString& value) override;
-    CControlUI* FindControl(const QString& name) override;
-    void SetManager(CPaintManagerUI* manager, CControlUI* parent) override;
-
-protected:
-    void ApplyLook() override;
-
-private:
-    QComboBox* Combo() const;
-    std::vector<std::unique_ptr<CListElementUI>> items_;
-    bool quiet_ = false;
-    int lastSelection_ = -1;
 };
 
 } // namespace nimbra::ui

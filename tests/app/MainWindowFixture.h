@@ -5,6 +5,7 @@
 
 #include "ButtonUI.h"
 #include "CNimbra.h"
+#include "ComboUI.h"
 #include "DesktopServices.h"
 #include "DialogBuilderCallbackEx.h"
 #include "EditUI.h"

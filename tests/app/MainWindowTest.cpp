@@ -282,6 +282,42 @@ TEST_F(ConvertWindowTest, StartWritesThePdfAndTheSettingsFile) {
     EXPECT_TRUE(Find("btnStart")->IsMouseEnabled());
 }
 
+TEST_F(ConvertWindowTest, PasswordsNeverReachTheSettingsFileAndGoWithTheConversion) {
+    window_->Settings().encryptUser = true;
+    window_->Settings().userPassword = QStringLiteral("open-s3cret");
+    window_->Settings().userPasswordConfirm = QStringLiteral("open-s3cret");
+    window_->Settings().encryptOwner = true;
+    window_->Settings().ownerPassword = QStringLiteral("perm-s3cret");
+    window_->Settings().ownerPasswordConfirm = QStringLiteral("perm-s3cret");
+    Click("btnStart");
+    WaitIdle();
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"Success!"});
+    EXPECT_TRUE(nimbra::test::PdfInfo(Output()).empty());
+    EXPECT_TRUE(nimbra::test::QpdfCheck(Output(), "open-s3cret"));
+    QFile settings(Q(dir_.path() / "OutPutSet.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settings.readAll().contains("s3cret"));
+    const ConversionSettings& after = window_->Settings();
+    EXPECT_TRUE(after.userPassword.isEmpty() && after.ownerPassword.isEmpty());
+    EXPECT_TRUE(after.userPasswordConfirm.isEmpty() && after.ownerPasswordConfirm.isEmpty());
+    EXPECT_FALSE(after.encryptUser || after.encryptOwner);
+}
+
+TEST_F(MainWindowTest, TheHelpDocumentFollowsTheStringLanguage) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "/doc/Nimbra_Cn.doc"}, {1, "/doc/Nimbra_En.doc"}, {2, "/doc/Nimbra_JP.doc"}};
+    for (const auto& [language, document] : cases) {
+        SetStringLanguage(language);
+        window_->GetPaintManager().SendNotify(Find("filelist"), QStringLiteral("menu_Help"));
+        ASSERT_FALSE(desktop_.opened.isEmpty());
+        EXPECT_TRUE(desktop_.opened.last().endsWith(QLatin1String(document)))
+            << desktop_.opened.last().toStdString();
+        // Beside the program, whatever the current directory.
+        EXPECT_TRUE(desktop_.opened.last().startsWith(QCoreApplication::applicationDirPath()));
+    }
+    SetStringLanguage(1);
+}
+
 TEST_F(ConvertWindowTest, AMissingFolderEmptiesThePathField) {
     Edit("EditPath")->setText(Q(dir_.path() / "nowhere"));
     Click("btnStart");

@@ -1,4 +1,5 @@
 #include "ButtonUI.h"
+#include "ComboUI.h"
 #include "ContainerUI.h"
 #include "DialogBuilder.h"
 #include "EditUI.h"

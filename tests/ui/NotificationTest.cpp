@@ -1,4 +1,5 @@
 #include "ButtonUI.h"
+#include "ComboUI.h"
 #include "DialogBuilder.h"
 #include "EditUI.h"
 #include "ListUI.h"

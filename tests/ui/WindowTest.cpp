@@ -97,7 +97,9 @@ TEST_F(Windows, ModalDialogDisablesItsOwnerAndIsCentredOnIt) {
     QWidget* widget = dialog->GetHWND();
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(widget->isVisible());
-    EXPECT_EQ(widget->windowTitle(), QStringLiteral("FileInfo"));
+    // The title names the window for the program; the window manager shows the skin's caption.
+    EXPECT_EQ(widget->objectName(), QStringLiteral("FileInfo"));
+    EXPECT_EQ(widget->windowTitle(), QStringLiteral("Nimbra 图片转PDF · 画像をPDFに"));
     EXPECT_TRUE(widget->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(widget->size(), QSize(560, 440));
     EXPECT_LE((widget->frameGeometry().center() - QPoint(500, 400)).manhattanLength(), 2);
