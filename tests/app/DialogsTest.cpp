@@ -13,6 +13,7 @@
 
 #include <QSlider>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace nimbra::app::test {
 namespace {
@@ -500,6 +501,20 @@ TEST_F(MenuTest, TheListMenuEmptiesTheListAndEscapeChoosesNothing) {
     QApplication::processEvents();
     EXPECT_EQ(Window("ListMenuWnd"), nullptr);
     EXPECT_EQ(view->model()->rowCount(), 0);
+}
+
+TEST_F(MenuTest, AClickOutsideClosesTheMenuWithoutAChoice) {
+    MakePng(dir_.path() / "a.png");
+    AddImages({Q(dir_.path() / "a.png")});
+    Click("menubtn");
+    ASSERT_NE(OpenedMenu("SysMenuWnd"), nullptr);
+    // A press elsewhere, as the window system delivers it: the popup loses it and closes.
+    QWindow* main = window_->GetHWND()->windowHandle();
+    QTest::mouseClick(main, Qt::LeftButton, {}, QPoint(5, window_->GetHWND()->height() - 5));
+    QApplication::processEvents();
+    EXPECT_EQ(Window("SysMenuWnd"), nullptr);
+    EXPECT_TRUE(desktop_.opened.isEmpty());
+    EXPECT_EQ(View()->model()->rowCount(), 1);
 }
 
 } // namespace
