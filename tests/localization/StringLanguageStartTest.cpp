@@ -10,14 +10,17 @@ namespace {
 
 constexpr char kReportVariable[] = "NIMBRA_REPORT_START_LANGUAGE";
 
-// Run in a child of this program: the start value of the lookup language, before anything set
-// it, is printed for the parent to read.
-TEST(StringLanguageStartTest, ReportsTheStartValue) {
-    if (std::getenv(kReportVariable) == nullptr) {
-        GTEST_SKIP() << "run by FollowsTheSystemLocale in a child process";
+// In a child of this program, started by FollowsTheSystemLocale: the start value of the lookup
+// language, before anything set it, is printed for the parent to read, and the child ends
+// before any test runs.
+[[maybe_unused]] const bool reportedInChild = [] {
+    if (std::getenv(kReportVariable) != nullptr) {
+        std::printf("start language %d\n", int(StringLangId()));
+        std::fflush(stdout);
+        std::_Exit(0);
     }
-    std::printf("start language %d\n", int(StringLangId()));
-}
+    return false;
+}();
 
 // The lookup language starts as the system locale says; the locale is the process's
 // environment, so each case starts this program again with its own.
@@ -31,10 +34,10 @@ TEST(StringLanguageStartTest, FollowsTheSystemLocale) {
         {"en_US.UTF-8", 1033},
     };
     for (const auto& c : cases) {
-        const std::string command =
-            std::string("env -u LANGUAGE -u LC_MESSAGES ") + kReportVariable +
-            "=1 LC_ALL=" + c.locale + " LANG=" + c.locale + " /proc/" + std::to_string(::getpid()) +
-            "/exe --gtest_filter=StringLanguageStartTest.ReportsTheStartValue";
+        const std::string command = std::string("env -u LANGUAGE -u LC_MESSAGES ") +
+                                    kReportVariable + "=1 LC_ALL=" + c.locale +
+                                    " LANG=" + c.locale + " /proc/" + std::to_string(::getpid()) +
+                                    "/exe";
         int exitCode = -1;
         const std::string output = test::RunCommand(command, &exitCode);
         EXPECT_EQ(exitCode, 0) << output;
