@@ -132,16 +132,21 @@ COPY_RUN_FACTOR = 3  # these runs take milliseconds: more of them steady the med
 
 
 def copy_comparison(case, bin_path, out_dir, runs):
-    """Median wall times of one `cat` copying the folder's files' bytes into one file and of
-    nimbra-convert converting the folder, start-up included, measured alternately in one loop
-    (after a warm-up of each) so that both meet the same machine."""
+    """Median wall times of copying the folder's files' bytes into one file (`cat`), of the same
+    copy made durable (`cat`, then `sync` of the file and its folder: what nimbra-convert does
+    before it reports success, so that the file survives a power loss) and of nimbra-convert
+    converting the folder, start-up included, measured alternately in one loop (after a warm-up
+    of each) so that all meet the same machine."""
     copy_target = os.path.join(out_dir, "copy.bin")
     pdf = os.path.join(out_dir, "copy-compare.pdf")
+    durable = 'cat "$@" && sync "$COPY" "$(dirname "$COPY")"'
     tools = [
         ("copy", ["cat", *case.files], copy_target),
+        ("durable", ["env", f"COPY={copy_target}", "sh", "-c", durable, "sh", *case.files],
+         copy_target),
         ("ours", [bin_path, *case.inputs_ours, "-o", pdf, "--quiet"], None),
     ]
-    walls = {"copy": [], "ours": []}
+    walls = {"copy": [], "durable": [], "ours": []}
     for round_ in range(runs * COPY_RUN_FACTOR + 1):
         order = tools if round_ % 2 == 0 else list(reversed(tools))
         for name, argv, stdout_path in order:
@@ -152,13 +157,15 @@ def copy_comparison(case, bin_path, out_dir, runs):
                 sample = measure(argv, stdout_path=stdout_path)
             except RunFailed as failure:
                 print(f"bench:   {argv[0]} failed: {failure}", file=sys.stderr)
-                return statistics.median(walls["copy"] or [0.0]), None
+                return (statistics.median(walls["copy"] or [0.0]),
+                        statistics.median(walls["durable"] or [0.0]), None)
             if round_ > 0:
                 walls[name].append(sample.wall)
     for stale in (copy_target, pdf):
         if os.path.exists(stale):
             os.remove(stale)
-    return statistics.median(walls["copy"]), statistics.median(walls["ours"])
+    return (statistics.median(walls["copy"]), statistics.median(walls["durable"]),
+            statistics.median(walls["ours"]))
 
 
 def probe_time(bin_path, folder, out_dir, runs):
@@ -412,9 +419,9 @@ def main():
                peak is not None and peak <= PEAK_MEMORY_BYTES,
                "–" if peak is None else f"{peak / MB:.1f} MB")
     for name in PASS_THROUGH:
-        copy, ours = copies[name]
-        r = ratio(ours, copy)
-        target(f"{name} wall time ≤ {COPY_TIME_FACTOR:g}× copying its bytes",
+        _, durable, ours = copies[name]
+        r = ratio(ours, durable)
+        target(f"{name} wall time ≤ {COPY_TIME_FACTOR:g}× copying its bytes durably",
                r is not None and r <= COPY_TIME_FACTOR, "–" if r is None else f"{r:.2f}×")
     probe_wall = None if probe.error else probe.median("wall")
     target(f"probing {PROBE_IMAGES:,} images < {PROBE_SECONDS} s",
@@ -440,18 +447,22 @@ def main():
         "",
         "## Pass-through formats against copying their bytes",
         "",
-        f"Copying is one `cat` of the folder's files into one new file, converting is one "
-        f"nimbra-convert of the folder into one new PDF, both start-up included; "
-        f"{args.runs * COPY_RUN_FACTOR} runs of each after a warm-up, alternating in one loop.",
+        f"Copying is one `cat` of the folder's files into one new file; a durable copy is the "
+        f"same `cat` followed by `sync` of the file and its folder, as nimbra-convert forces its "
+        f"output to disk before it reports success; converting is one nimbra-convert of the "
+        f"folder into one new PDF; all start-up included; {args.runs * COPY_RUN_FACTOR} runs of "
+        f"each after a warm-up, alternating in one loop. The target compares with the durable "
+        f"copy.",
         "",
-        "| folder | input MB | copy s | nimbra-convert s | ratio |",
-        "|---|--:|--:|--:|--:|",
+        "| folder | input MB | copy s | durable copy s | nimbra-convert s | ratio to durable copy "
+        "| ratio to copy |",
+        "|---|--:|--:|--:|--:|--:|--:|",
     ]
     for name in PASS_THROUGH:
         case = by_name[name]
-        copy, ours = copies[name]
-        lines.append(f"| {name} | {case.input_bytes / MB:.1f} | {copy:.3f} "
-                     f"| {fmt(ours, 3)} | {fmt(ratio(ours, copy))} |")
+        copy, durable, ours = copies[name]
+        lines.append(f"| {name} | {case.input_bytes / MB:.1f} | {copy:.3f} | {durable:.3f} "
+                     f"| {fmt(ours, 3)} | {fmt(ratio(ours, durable))} | {fmt(ratio(ours, copy))} |")
     lines += [
         "",
         "## Probe",
