@@ -20,7 +20,8 @@ public:
     PopupMenuWnd(QString className, QString skinFile, QStringList itemNames);
 
     QString GetWindowClassName() const override { return className_; }
-    // Opens the menu at `anchor` (screen coordinates) for `owner`; nothing without an owner.
+    // Opens the menu at `anchor` (screen coordinates) for `owner`. Without an owner (or one
+    // outside any window) nothing opens and the menu deletes itself at once.
     void OpenAt(ui::CControlUI* owner, const QPoint& anchor);
 
     void OnNotification(ui::Notification& msg) override;
