@@ -74,15 +74,29 @@ struct OpenJpegHandles {
     }
 };
 
+// An image is decoded whole, so a few hundred bytes claiming a large image would take its whole
+// size and more for the decoder's tiles. Images up to this many decoded bytes are decoded
+// whatever their data; a larger one only when its file holds at least one byte per this many
+// decoded bytes (a blank image can compress further, but then it is passed through, not decoded).
+constexpr uint64_t kDecodedBytesDecodedAnyway = uint64_t{32} << 20;
+constexpr uint64_t kDecodedBytesPerFileByte = 1024;
+
 // The whole image through OpenJPEG, which decodes nothing smaller than a tile and keeps 32 bits
-// per sample: refused above the whole-image limit before it is decoded.
+// per sample: refused above the whole-image limit, or beyond what its data can fill, before it
+// is decoded.
 class Jpeg2000PixelReader final : public PixelReader {
 public:
     explicit Jpeg2000PixelReader(const std::string& path) : file_(path), state_{&file_, 0} {
         const jpeg2000::Jpeg2000Header header = jpeg2000::ReadJpeg2000Header(file_);
         CheckImageSize(path, header.size.width, header.size.height);
-        CheckWholeImageBytes(path, uint64_t{header.size.width} * header.size.height *
-                                       header.size.components.size() * 4);
+        const uint64_t decodedBytes =
+            uint64_t{header.size.width} * header.size.height * header.size.components.size() * 4;
+        CheckWholeImageBytes(path, decodedBytes);
+        if (decodedBytes > kDecodedBytesDecodedAnyway &&
+            decodedBytes / kDecodedBytesPerFileByte > file_.size()) {
+            ThrowImageError(PtlException::ImageTooLarge, path,
+                            "the JPEG 2000 image is far larger than its data can fill");
+        }
 
         handles_.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
         handles_.codec = opj_create_decompress(header.jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);

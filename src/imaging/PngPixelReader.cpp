@@ -94,6 +94,10 @@ public:
             (handles_.info = png_create_info_struct(handles_.png)) == nullptr) {
             ThrowImageError(PtlException::OutOfMemory, path, "out of memory");
         }
+        // libpng reads the chunks before the image data whole (EXIF, ICC profiles, texts),
+        // allocating what their length claims: a few bytes claiming gigabytes are refused here,
+        // where a chunk that runs past the end of the file is found without reading it.
+        png::ReadPngStructure(file_, false);
         png_init_io(handles_.png, file_.stream());
         png_set_user_limits(handles_.png, kMaxDimension, kMaxDimension);
         if (!ReadPngInfo(handles_.png, handles_.info)) {
