@@ -46,12 +46,7 @@ void DocInfoDialog::LoadSettings() {
 }
 
 void DocInfoDialog::OnNotification(ui::Notification& msg) {
-    if (msg.type != u"click" || msg.sender == nullptr) {
-        return;
-    }
-    const QString name = msg.sender->GetName();
-    if (name.compare(u"btnclose", Qt::CaseInsensitive) == 0 ||
-        name.compare(u"btnOk", Qt::CaseInsensitive) == 0) {
+    if (msg.type == u"click" && (ui::IsFrom(msg, "btnclose") || ui::IsFrom(msg, "btnOk"))) {
         CloseDialog();
     }
 }

@@ -32,11 +32,6 @@ constexpr unsigned kMsgMarginEmpty = 182;
 constexpr int kMaxFieldChars = 100;
 constexpr int kMaxCheckedChars = 99; // the room of the conversion buffer, less its zero
 
-bool NameIs(const ui::Notification& msg, const char* name) {
-    return msg.sender != nullptr &&
-           msg.sender->GetName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
 // atoi of a text without sign: its leading digits, 0 when there are none.
 int LeadingNumber(const QString& text) {
     long long value = 0;
@@ -173,24 +168,24 @@ void ImageSetDialog::LoadSettings() {
 
 void ImageSetDialog::OnNotification(ui::Notification& msg) {
     if (msg.type == u"click") {
-        if (NameIs(msg, "btnclose") || NameIs(msg, "BtnCancel")) {
+        if (ui::IsFrom(msg, "btnclose") || ui::IsFrom(msg, "BtnCancel")) {
             CloseDialog();
-        } else if (NameIs(msg, "BtnSave")) {
+        } else if (ui::IsFrom(msg, "BtnSave")) {
             Save();
         }
     } else if (msg.type == u"itemselect") {
-        if (NameIs(msg, "ComboPageSize")) {
+        if (ui::IsFrom(msg, "ComboPageSize")) {
             ApplyPageSize();
-        } else if (NameIs(msg, "ComboRotate")) {
+        } else if (ui::IsFrom(msg, "ComboRotate")) {
             ApplyRotation();
         }
     } else if (msg.type == u"valuechanged") {
-        if (NameIs(msg, "SliderScale") || NameIs(msg, "SliderOpacity")) {
+        if (ui::IsFrom(msg, "SliderScale") || ui::IsFrom(msg, "SliderOpacity")) {
             CopySliderValue(msg.sender->GetName());
         }
     } else if (msg.type == u"textchanged") {
         for (const char* name : {"EditScale", "EditOpacity", "EditSizeWidth", "EditSizeHeight"}) {
-            if (NameIs(msg, name)) {
+            if (ui::IsFrom(msg, name)) {
                 ValidateText(QString::fromLatin1(name));
             }
         }

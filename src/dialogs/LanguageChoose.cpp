@@ -8,14 +8,12 @@
 namespace nimbra::dialogs {
 
 void LanguageChoose::OnNotification(ui::Notification& msg) {
-    if (msg.type != u"click" || msg.sender == nullptr) {
+    if (msg.type != u"click") {
         return;
     }
-    const QString name = msg.sender->GetName();
-    if (name.compare(u"savebtn", Qt::CaseInsensitive) == 0) {
+    if (ui::IsFrom(msg, "savebtn")) {
         Switch();
-    } else if (name.compare(u"cancelbtn", Qt::CaseInsensitive) == 0 ||
-               name.compare(u"closebtn", Qt::CaseInsensitive) == 0) {
+    } else if (ui::IsFrom(msg, "cancelbtn") || ui::IsFrom(msg, "closebtn")) {
         CloseDialog();
     }
 }

@@ -38,8 +38,7 @@ void MyAboutDialog::OnSkinLoaded() {
 }
 
 void MyAboutDialog::OnNotification(ui::Notification& msg) {
-    if (msg.type == u"click" && msg.sender != nullptr &&
-        msg.sender->GetName().compare(u"closebtn", Qt::CaseInsensitive) == 0) {
+    if (msg.type == u"click" && ui::IsFrom(msg, "closebtn")) {
         CloseDialog();
     }
 }

@@ -16,11 +16,6 @@ constexpr unsigned kMsgOwnerEmpty = 210;
 constexpr unsigned kMsgUserDiffer = 211;
 constexpr unsigned kMsgUserEmpty = 212;
 
-bool NameIs(const ui::Notification& msg, const char* name) {
-    return msg.sender != nullptr &&
-           msg.sender->GetName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
 char16_t FoldAscii(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
@@ -86,15 +81,15 @@ void SetOutPassword::LoadSettings() {
 
 void SetOutPassword::OnNotification(ui::Notification& msg) {
     if (msg.type == u"click") {
-        if (NameIs(msg, "btnclose") || NameIs(msg, "BtnCancel")) {
+        if (ui::IsFrom(msg, "btnclose") || ui::IsFrom(msg, "BtnCancel")) {
             CloseDialog();
-        } else if (NameIs(msg, "BtnSave")) {
+        } else if (ui::IsFrom(msg, "BtnSave")) {
             Save();
         }
     } else if (msg.type == u"selectchanged") {
-        if (NameIs(msg, "IsEncryptUser")) {
+        if (ui::IsFrom(msg, "IsEncryptUser")) {
             FollowCheckBox(user_);
-        } else if (NameIs(msg, "IsEncryptOwner")) {
+        } else if (ui::IsFrom(msg, "IsEncryptOwner")) {
             FollowCheckBox(owner_);
         }
     }

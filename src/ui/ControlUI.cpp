@@ -1,6 +1,7 @@
 #include "ControlUI.h"
 
 #include "InputEvents.h"
+#include "Notification.h"
 #include "PaintManagerUI.h"
 #include "SkinValues.h"
 #include "UiThread.h"
@@ -385,6 +386,11 @@ void CControlUI::HookWidget(QWidget* widget) {
     for (QWidget* child : widget->findChildren<QWidget*>()) {
         child->installEventFilter(hook);
     }
+}
+
+bool IsFrom(const Notification& msg, const char* name) {
+    return msg.sender != nullptr &&
+           msg.sender->GetName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 SkinPanel::SkinPanel(CControlUI* control) : control_(control) {}

@@ -28,6 +28,9 @@ struct Notification {
     qintptr lParam = 0;
 };
 
+// Whether `msg` comes from a control named `name` (compared without regard to case).
+bool IsFrom(const Notification& msg, const char* name);
+
 // Receives the notifications of a paint manager.
 class INotifyUI {
 public:
