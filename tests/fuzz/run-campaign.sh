@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs fuzz targets one after another for a given time each and logs what each run used: the CPU
+# seconds the fuzzer itself spent (user + system, which is what a campaign is counted in, not the
+# wall-clock time of a shared machine), its executions and its peak memory.
+#
+#   tests/fuzz/run-campaign.sh BUILD_DIR LOG MINUTES TARGET...
+#
+# Each run starts from tests/fuzz/corpus/<target> and writes the inputs it finds to
+# work/<target>/ beside the log, under the limits the targets are held to: 512 MB of memory and
+# 20 s per input. A finding stops the run; its input is kept in findings/<target>/ beside the log,
+# and the log line says "FINDING". Fold what a campaign found into the kept corpus with
+#   fuzz_<target> -merge=1 tests/fuzz/corpus/<target> work/<target>
+# which adds only the inputs that reach code the kept corpus does not.
+set -euo pipefail
+
+if [[ $# -lt 4 ]]; then
+    sed -n '2,10p' "$0" >&2
+    exit 2
+fi
+build_dir=$1 log=$2 minutes=$3
+shift 3
+[[ $minutes -gt 0 ]] || { echo "minutes must be at least 1" >&2; exit 2; }
+corpus_root=$(cd "$(dirname "$0")" && pwd)/corpus
+log_dir=$(cd "$(dirname "$log")" && pwd)
+
+for target in "$@"; do
+    fuzzer=$build_dir/fuzz_$target
+    [[ -x $fuzzer ]] || { echo "no fuzzer $fuzzer" >&2; exit 2; }
+    mkdir -p "$log_dir/findings/$target" "$log_dir/work/$target"
+    output=$(mktemp)
+    status=0
+    /usr/bin/time -f '%U %S %M' -o "$output.time" \
+        "$fuzzer" -rss_limit_mb=512 -timeout=20 -max_len=262144 -print_final_stats=1 \
+        -max_total_time=$((minutes * 60)) -artifact_prefix="$log_dir/findings/$target/" \
+        "$log_dir/work/$target" "$corpus_root/$target" >"$output" 2>&1 || status=$?
+    read -r user system peak_kb <"$output.time"
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$output" | tail -n 1)
+    verdict=clean
+    [[ $status -eq 0 ]] || verdict="FINDING (exit $status)"
+    printf '%s %s wall=%smin cpu=%.0fs executions=%s peak=%dMB %s\n' \
+        "$(date -u +%FT%TZ)" "$target" "$minutes" "$(echo "$user + $system" | bc)" \
+        "${executions:-?}" $((peak_kb / 1024)) "$verdict" >>"$log"
+    if [[ $status -ne 0 ]]; then
+        cp "$output" "$log_dir/findings/$target/fuzzer-output.txt"
+    fi
+    rm -f "$output" "$output.time"
+done
