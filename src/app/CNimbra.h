@@ -124,6 +124,8 @@ private:
     void ApplyLoadedSettings();
     void SyncRows();
     void EmptyImageList();
+    // Exchanges the selected row with the one `step` rows away (-1 above, +1 below).
+    void MoveSelectedBy(int step);
     void OnClick(ui::Notification& msg);
     void OpenMenu(bool listMenu, ui::CControlUI* owner, const QPoint& clientPoint);
     void OpenDocInfo();

@@ -243,24 +243,26 @@ void CNimbra::SortImages(SortField field) {
 }
 
 void CNimbra::MoveSelectedUp() {
-    if (fileList_ == nullptr) {
-        return;
-    }
-    if (const std::optional<int> row = nimbra::MoveSelectedUp(images_, fileList_->GetCurSel())) {
-        fileList_->SelectItem(*row, false);
-        fileList_->NeedUpdate();
-    }
+    MoveSelectedBy(-1);
 }
 
 void CNimbra::MoveSelectedDown() {
+    MoveSelectedBy(+1);
+}
+
+// Both rows must be shown: records still being appended have no row yet and stay where they are.
+void CNimbra::MoveSelectedBy(int step) {
     if (fileList_ == nullptr) {
         return;
     }
     const int selection = fileList_->GetCurSel();
-    if (selection >= fileList_->GetCount() - 1) {
+    const int neighbour = selection + step;
+    if (selection < 0 || neighbour < 0 || neighbour >= fileList_->GetCount()) {
         return;
     }
-    if (const std::optional<int> row = nimbra::MoveSelectedDown(images_, selection)) {
+    const std::optional<int> row = step < 0 ? nimbra::MoveSelectedUp(images_, selection)
+                                            : nimbra::MoveSelectedDown(images_, selection);
+    if (row) {
         fileList_->SelectItem(*row, false);
         fileList_->NeedUpdate();
     }
