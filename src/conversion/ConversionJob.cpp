@@ -170,16 +170,7 @@ ConversionEnding RunConversion(ConversionHost& host, JobProgress* progress,
 
 pdf::DocumentOptions DocumentOptionsFrom(const ConversionSettings& settings) {
     pdf::DocumentOptions options;
-    pdf::PageOptions& page = options.page;
-    page.pageWidth = ToSettingFloat(settings.pageWidth);
-    page.pageHeight = ToSettingFloat(settings.pageHeight);
-    page.scalePercent = ToSettingFloat(settings.imageScale);
-    page.opacityPercent = ToSettingFloat(settings.imageOpacity);
-    page.marginLeft = ToSettingFloat(settings.marginLeft);
-    page.marginTop = ToSettingFloat(settings.marginTop);
-    page.marginRight = ToSettingFloat(settings.marginRight);
-    page.marginBottom = ToSettingFloat(settings.marginBottom);
-    page.rotation = ToSettingInt(settings.rotation);
+    options.page = PageOptionsFrom(settings);
     options.security.encryptUser = settings.encryptUser;
     options.security.userPassword = WideToAnsi(settings.userPassword);
     options.security.encryptOwner = settings.encryptOwner;

@@ -3,12 +3,14 @@
 #include "ProfileFile.h"
 #include "SettingNumbers.h"
 #include "SettingsFileEntries.h"
+#include "SettingsPageOptions.h"
 #include "WideToAnsi.h"
 
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
+#include <array>
 
 namespace nimbra {
 
@@ -19,6 +21,33 @@ const QString kDefaultFileName = QStringLiteral("Image.pdf");
 
 // The read buffer of the output folder, in UTF-16 code units.
 constexpr int kPathBuffer = 4096;
+
+// The options the record holds as texts, each with its entry in the settings file, in the order
+// they are written.
+struct TextOption {
+    const SettingsFileEntry* entry;
+    QString ConversionSettings::*text;
+};
+constexpr std::array kTextOptions{
+    TextOption{&kPageSettings.pageWidth, &ConversionSettings::pageWidth},
+    TextOption{&kPageSettings.pageHeight, &ConversionSettings::pageHeight},
+    TextOption{&kPageSettings.imageScale, &ConversionSettings::imageScale},
+    TextOption{&kPageSettings.imageOpacity, &ConversionSettings::imageOpacity},
+    TextOption{&kPageSettings.marginLeft, &ConversionSettings::marginLeft},
+    TextOption{&kPageSettings.marginTop, &ConversionSettings::marginTop},
+    TextOption{&kPageSettings.marginRight, &ConversionSettings::marginRight},
+    TextOption{&kPageSettings.marginBottom, &ConversionSettings::marginBottom},
+    TextOption{&kPageSettings.rotation, &ConversionSettings::rotation},
+};
+
+const QString& TextOf(const ConversionSettings& settings, const SettingsFileEntry& entry) {
+    for (const TextOption& option : kTextOptions) {
+        if (option.entry == &entry) {
+            return settings.*option.text;
+        }
+    }
+    qFatal("No text option for the settings entry %s", entry.key.data());
+}
 
 QMutex settingsPathLock;
 QString lastSettingsPath;
@@ -96,17 +125,11 @@ LoadedOutput LoadConversionSettings(ConversionSettings& settings,
     }
 
     const ProfileDocument file = ReadProfileFile(locations.settingsFile).document;
-    settings.pageWidth = ReadEntry(file, kPageSettings.pageWidth);
-    settings.pageHeight = ReadEntry(file, kPageSettings.pageHeight);
-    settings.marginLeft = ReadEntry(file, kPageSettings.marginLeft);
-    settings.marginTop = ReadEntry(file, kPageSettings.marginTop);
-    settings.marginRight = ReadEntry(file, kPageSettings.marginRight);
-    settings.marginBottom = ReadEntry(file, kPageSettings.marginBottom);
-    settings.rotation = ReadEntry(file, kPageSettings.rotation);
+    for (const TextOption& option : kTextOptions) {
+        settings.*option.text = ReadEntry(file, *option.entry);
+    }
     const QString linearize = ReadEntry(file, kPageSettings.linearize);
     settings.linearize = linearize.compare(Text(kSettingTrue), Qt::CaseInsensitive) == 0;
-    settings.imageScale = ReadEntry(file, kPageSettings.imageScale);
-    settings.imageOpacity = ReadEntry(file, kPageSettings.imageOpacity);
 
     LoadedOutput output;
     output.fileName =
@@ -126,34 +149,27 @@ bool SaveConversionSettings(const ConversionSettings& used, const QString& fileN
 
 bool SaveConversionSettings(const QString& settingsFile, const ConversionSettings& used,
                             const QString& fileName, const QString& folder) {
-    const std::vector<ProfileEntry> entries = {
+    std::vector<ProfileEntry> entries = {
         WriteEntry(kPageSettings.linearize, Text(used.linearize ? kSettingTrue : kSettingFalse)),
         {QStringLiteral("OutName"), QStringLiteral("FileName"), fileName},
         {QStringLiteral("OutPath"), QStringLiteral("FilePath"), folder},
-        WriteEntry(kPageSettings.pageWidth, used.pageWidth),
-        WriteEntry(kPageSettings.pageHeight, used.pageHeight),
-        WriteEntry(kPageSettings.imageScale, used.imageScale),
-        WriteEntry(kPageSettings.imageOpacity, used.imageOpacity),
-        WriteEntry(kPageSettings.marginLeft, used.marginLeft),
-        WriteEntry(kPageSettings.marginTop, used.marginTop),
-        WriteEntry(kPageSettings.marginRight, used.marginRight),
-        WriteEntry(kPageSettings.marginBottom, used.marginBottom),
-        WriteEntry(kPageSettings.rotation, used.rotation),
     };
+    for (const TextOption& option : kTextOptions) {
+        entries.push_back(WriteEntry(*option.entry, used.*option.text));
+    }
     return WriteProfileStrings(settingsFile, entries);
 }
 
 void ResetConversionSettings(ConversionSettings& settings) {
     ClearPasswords(settings);
-    settings.imageScale = Default(kPageSettings.imageScale);
-    settings.imageOpacity = Default(kPageSettings.imageOpacity);
-    settings.pageWidth = Default(kPageSettings.pageWidth);
-    settings.pageHeight = Default(kPageSettings.pageHeight);
-    settings.marginLeft = Default(kPageSettings.marginLeft);
-    settings.marginTop = Default(kPageSettings.marginTop);
-    settings.marginRight = Default(kPageSettings.marginRight);
-    settings.marginBottom = Default(kPageSettings.marginBottom);
-    settings.rotation = Default(kPageSettings.rotation);
+    for (const TextOption& option : kTextOptions) {
+        settings.*option.text = Default(*option.entry);
+    }
+}
+
+pdf::PageOptions PageOptionsFrom(const ConversionSettings& settings) {
+    return PageOptionsFromTexts(
+        [&](const SettingsFileEntry& entry) { return WideToAnsi(TextOf(settings, entry)); });
 }
 
 float ToSettingFloat(const QString& text) {

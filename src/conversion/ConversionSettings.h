@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DocumentOptions.h"
+
 #include <QString>
 
 namespace nimbra {
@@ -82,5 +84,9 @@ void ResetConversionSettings(ConversionSettings& settings);
 // result gives that range's limit (infinity for floats).
 float ToSettingFloat(const QString& text);
 int ToSettingInt(const QString& text);
+
+// The page size, margins, scale, opacity and rotation of a starting conversion: each text of
+// `settings` converted by ToSettingFloat or ToSettingInt.
+pdf::PageOptions PageOptionsFrom(const ConversionSettings& settings);
 
 } // namespace nimbra

@@ -12,27 +12,33 @@ std::string ReadEntry(const ProfileText& text, const SettingsFileEntry& entry) {
     return text.readString(entry.section, entry.key, entry.defaultValue, entry.bufferSize);
 }
 
-float ReadFloat(const ProfileText& text, const SettingsFileEntry& entry) {
-    return SettingFloatFromText(ReadEntry(text, entry));
-}
-
 } // namespace
+
+pdf::PageOptions
+PageOptionsFromTexts(const std::function<std::string(const SettingsFileEntry&)>& textOf) {
+    const auto number = [&](const SettingsFileEntry& entry) {
+        return SettingFloatFromText(textOf(entry));
+    };
+    pdf::PageOptions page;
+    page.pageWidth = number(kPageSettings.pageWidth);
+    page.pageHeight = number(kPageSettings.pageHeight);
+    page.marginLeft = number(kPageSettings.marginLeft);
+    page.marginTop = number(kPageSettings.marginTop);
+    page.marginRight = number(kPageSettings.marginRight);
+    page.marginBottom = number(kPageSettings.marginBottom);
+    page.scalePercent = number(kPageSettings.imageScale);
+    page.opacityPercent = number(kPageSettings.imageOpacity);
+    page.rotation = SettingIntFromText(textOf(kPageSettings.rotation));
+    return page;
+}
 
 SettingsPageOptions PageOptionsFromSettingsFile(const std::string& path) {
     const ProfileTextFile file = ReadProfileTextFile(path);
     const ProfileText& text = file.text;
     SettingsPageOptions result;
     result.file = file.status;
-    pdf::PageOptions& page = result.options.page;
-    page.pageWidth = ReadFloat(text, kPageSettings.pageWidth);
-    page.pageHeight = ReadFloat(text, kPageSettings.pageHeight);
-    page.marginLeft = ReadFloat(text, kPageSettings.marginLeft);
-    page.marginTop = ReadFloat(text, kPageSettings.marginTop);
-    page.marginRight = ReadFloat(text, kPageSettings.marginRight);
-    page.marginBottom = ReadFloat(text, kPageSettings.marginBottom);
-    page.scalePercent = ReadFloat(text, kPageSettings.imageScale);
-    page.opacityPercent = ReadFloat(text, kPageSettings.imageOpacity);
-    page.rotation = SettingIntFromText(ReadEntry(text, kPageSettings.rotation));
+    result.options.page = PageOptionsFromTexts(
+        [&](const SettingsFileEntry& entry) { return ReadEntry(text, entry); });
     result.options.linearize =
         SameNameIgnoringCase(ReadEntry(text, kPageSettings.linearize), kSettingTrue);
     return result;

@@ -2,7 +2,9 @@
 
 #include "DocumentOptions.h"
 #include "ProfileText.h"
+#include "SettingsFileEntries.h"
 
+#include <functional>
 #include <string>
 
 namespace nimbra {
@@ -18,6 +20,13 @@ struct SettingsPageOptions {
     // passwords are left empty, as the file never holds them.
     pdf::DocumentOptions options;
 };
+
+// The page options from the texts of their entries in kPageSettings: `textOf` gives the UTF-8
+// text an entry holds, which SettingFloatFromText or SettingIntFromText turns into the number.
+// The settings file and the desktop program's own record both go through here, so the two
+// cannot tie an entry to different options.
+pdf::PageOptions
+PageOptionsFromTexts(const std::function<std::string(const SettingsFileEntry&)>& textOf);
 
 // Reads the page options from the settings file at `path` (the bytes of the name) without Qt,
 // giving exactly what LoadConversionSettings followed by ToSettingFloat and ToSettingInt gives:

@@ -2,6 +2,8 @@
 
 namespace nimbra {
 
-std::string WideToAnsi(const QString& text) { return text.toStdString(); }
+std::string WideToAnsi(const QString& text) {
+    return text.toStdString();
+}
 
 } // namespace nimbra

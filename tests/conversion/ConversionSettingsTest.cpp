@@ -275,6 +275,30 @@ TEST_F(ConversionSettingsTest, FailedSaveReportsFalseAndKeepsTheOldFile) {
                  (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
+// Each text becomes its own page option (Customised() gives every text a distinct number).
+TEST(PageOptionsFromTest, EachTextBecomesItsOwnOption) {
+    const pdf::PageOptions page = PageOptionsFrom(Customised());
+    EXPECT_EQ(page.pageWidth, 709.0f);
+    EXPECT_EQ(page.pageHeight, 1001.0f);
+    EXPECT_EQ(page.scalePercent, 80.0f);
+    EXPECT_EQ(page.opacityPercent, 55.0f);
+    EXPECT_EQ(page.marginLeft, 10.0f);
+    EXPECT_EQ(page.marginTop, 20.0f);
+    EXPECT_EQ(page.marginRight, 30.0f);
+    EXPECT_EQ(page.marginBottom, 40.0f);
+    EXPECT_EQ(page.rotation, 90);
+
+    const pdf::PageOptions defaults = PageOptionsFrom(Defaults());
+    EXPECT_EQ(defaults.pageWidth, 595.0f);
+    EXPECT_EQ(defaults.pageHeight, 842.0f);
+    EXPECT_EQ(defaults.scalePercent, 100.0f);
+    EXPECT_EQ(defaults.opacityPercent, 100.0f);
+    EXPECT_EQ(defaults.marginLeft + defaults.marginTop + defaults.marginRight +
+                  defaults.marginBottom,
+              0.0f);
+    EXPECT_EQ(defaults.rotation, 0);
+}
+
 // The platform's own places: the current directory and the XDG user folders.
 TEST(PlatformSettingsTest, UsesTheCurrentDirectoryAndTheUserFolders) {
     test::TempDir home;

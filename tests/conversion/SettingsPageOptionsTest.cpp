@@ -1,5 +1,5 @@
 // The page options read without Qt against the desktop program's way: LoadConversionSettings,
-// then ToSettingFloat and ToSettingInt as a starting conversion converts the texts.
+// then PageOptionsFrom as a starting conversion converts the texts.
 
 #include "SettingsPageOptions.h"
 
@@ -21,15 +21,7 @@ pdf::DocumentOptions ThroughConversionSettings(const std::string& path) {
     locations.settingsFile = QString::fromStdString(path);
     LoadConversionSettings(settings, locations);
     pdf::DocumentOptions document;
-    document.page.pageWidth = ToSettingFloat(settings.pageWidth);
-    document.page.pageHeight = ToSettingFloat(settings.pageHeight);
-    document.page.marginLeft = ToSettingFloat(settings.marginLeft);
-    document.page.marginTop = ToSettingFloat(settings.marginTop);
-    document.page.marginRight = ToSettingFloat(settings.marginRight);
-    document.page.marginBottom = ToSettingFloat(settings.marginBottom);
-    document.page.scalePercent = ToSettingFloat(settings.imageScale);
-    document.page.opacityPercent = ToSettingFloat(settings.imageOpacity);
-    document.page.rotation = ToSettingInt(settings.rotation);
+    document.page = PageOptionsFrom(settings);
     document.linearize = settings.linearize;
     return document;
 }
