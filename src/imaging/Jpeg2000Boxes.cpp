@@ -49,13 +49,27 @@ CodestreamSize ReadSiz(ImageFile& file, uint64_t offset, uint64_t available) {
     const uint32_t ysiz = Big32(siz + 6);
     const uint32_t xosiz = Big32(siz + 10);
     const uint32_t yosiz = Big32(siz + 14);
+    const uint32_t tileWidth = Big32(siz + 18);
+    const uint32_t tileHeight = Big32(siz + 22);
+    const uint32_t tileXOffset = Big32(siz + 26);
+    const uint32_t tileYOffset = Big32(siz + 30);
     const uint16_t count = Big16(siz + 34);
     if (xosiz >= xsiz || yosiz >= ysiz || count == 0 || count > 16384) {
         ThrowCorrupt(file, "invalid image size in SIZ");
     }
+    // The first tile starts at or before the image and reaches into it.
+    if (tileWidth == 0 || tileHeight == 0 || tileXOffset > xosiz || tileYOffset > yosiz ||
+        uint64_t{tileXOffset} + tileWidth <= xosiz || uint64_t{tileYOffset} + tileHeight <= yosiz) {
+        ThrowCorrupt(file, "invalid tile grid in SIZ");
+    }
     CodestreamSize size;
     size.width = xsiz - xosiz;
     size.height = ysiz - yosiz;
+    const auto tilesAcross = [](uint32_t end, uint32_t offset, uint32_t extent) {
+        return (uint64_t{end} - offset + extent - 1) / extent;
+    };
+    size.tileCount =
+        tilesAcross(xsiz, tileXOffset, tileWidth) * tilesAcross(ysiz, tileYOffset, tileHeight);
     std::vector<uint8_t> components(size_t{count} * 3);
     file.readExactly(offset + sizeof head, components.data(), components.size());
     for (size_t i = 0; i < count; ++i) {

@@ -20,6 +20,7 @@ struct CodestreamSize {
         int dy = 1;
     };
     std::vector<Component> components;
+    uint64_t tileCount = 1; // tiles of the reference grid that hold part of the image
 };
 
 struct Jpeg2000Header {

@@ -81,6 +81,20 @@ struct OpenJpegHandles {
 constexpr uint64_t kDecodedBytesDecodedAnyway = uint64_t{32} << 20;
 constexpr uint64_t kDecodedBytesPerFileByte = 1024;
 
+// Besides the samples, OpenJPEG keeps the coding parameters of every tile and tile-component,
+// allocated as it reads the header: about 9 KiB a tile and 1 KiB a tile-component in OpenJPEG
+// 2.5, so 146 bytes claiming 15,000 small tiles took 180 MB before a sample was decoded. A tile
+// takes at least 14 bytes of a whole codestream (its SOT and SOD markers).
+constexpr uint64_t kDecoderBytesPerTile = 10 << 10;
+constexpr uint64_t kDecoderBytesPerTileComponent = 2 << 10;
+
+// What decoding `header`'s image takes: 32 bits a sample and the per-tile parameters.
+uint64_t DecoderBytes(const jpeg2000::CodestreamSize& size) {
+    const uint64_t components = size.components.size();
+    return uint64_t{size.width} * size.height * components * 4 +
+           size.tileCount * (kDecoderBytesPerTile + components * kDecoderBytesPerTileComponent);
+}
+
 // The whole image through OpenJPEG, which decodes nothing smaller than a tile and keeps 32 bits
 // per sample: refused above the whole-image limit, or beyond what its data can fill, before it
 // is decoded.
@@ -89,8 +103,7 @@ public:
     explicit Jpeg2000PixelReader(const std::string& path) : file_(path), state_{&file_, 0} {
         const jpeg2000::Jpeg2000Header header = jpeg2000::ReadJpeg2000Header(file_);
         CheckImageSize(path, header.size.width, header.size.height);
-        const uint64_t decodedBytes =
-            uint64_t{header.size.width} * header.size.height * header.size.components.size() * 4;
+        const uint64_t decodedBytes = DecoderBytes(header.size);
         CheckWholeImageBytes(path, decodedBytes);
         if (decodedBytes > kDecodedBytesDecodedAnyway &&
             decodedBytes / kDecodedBytesPerFileByte > file_.size()) {

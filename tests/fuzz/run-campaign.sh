@@ -33,7 +33,8 @@ for target in "$@"; do
         "$fuzzer" -rss_limit_mb=512 -timeout=20 -max_len=262144 -print_final_stats=1 \
         -max_total_time=$((minutes * 60)) -artifact_prefix="$log_dir/findings/$target/" \
         "$log_dir/work/$target" "$corpus_root/$target" >"$output" 2>&1 || status=$?
-    read -r user system peak_kb <"$output.time"
+    # time puts "Command exited with non-zero status" first when the fuzzer found something.
+    read -r user system peak_kb < <(tail -n 1 "$output.time")
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$output" | tail -n 1)
     verdict=clean
     [[ $status -eq 0 ]] || verdict="FINDING (exit $status)"

@@ -40,6 +40,11 @@ TEST(Jpeg2000, ProbeReaderAndPassThroughAgreeWithTheSource) {
         {"grey 12 bits", {.components = 1, .precision = 12}, ColorSpace::Gray, true},
         {"grey alpha", {.components = 2}, ColorSpace::GrayAlpha, false},
         {"rgba", {.width = 9, .height = 17, .components = 4}, ColorSpace::RgbAlpha, false},
+        {"rgb in tiles", {.width = 40, .height = 24, .tileSize = 8}, ColorSpace::Rgb, true},
+        {"rgba in tiles",
+         {.width = 40, .height = 24, .components = 4, .tileSize = 8},
+         ColorSpace::RgbAlpha,
+         false},
         {"bare codestream grey", {.components = 1, .codestream = true}, ColorSpace::Gray, true},
         {"bare codestream rgb",
          {.width = 31, .height = 7, .codestream = true},
@@ -122,6 +127,37 @@ TEST(Jpeg2000, DamagedCodestreamIsAnError) {
         ADD_FAILURE() << "no exception";
     } catch (const PtlException& e) {
         EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
+    }
+}
+
+// The tile grid of SIZ: tiles of no size, or a first tile that starts after the image.
+TEST(Jpeg2000, ImpossibleTileGridIsAnError) {
+    const struct {
+        const char* name;
+        size_t offset; // in the codestream: XTsiz at 24, XTOsiz at 32
+        uint8_t value;
+    } cases[] = {{"tiles of no width", 24, 0}, {"first tile after the image", 35, 1}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("grid.j2k");
+        WriteJp2(path, {.codestream = true});
+        {
+            std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(static_cast<std::streamoff>(c.offset));
+            if (c.value == 0) {
+                const char zeros[4] = {};
+                file.write(zeros, 4);
+            } else {
+                file.put(static_cast<char>(c.value));
+            }
+        }
+        try {
+            imaging::ProbeImageFile(path);
+            ADD_FAILURE() << "the probe took it";
+        } catch (const PtlException& e) {
+            EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
+        }
     }
 }
 

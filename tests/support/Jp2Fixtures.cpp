@@ -51,8 +51,15 @@ SourceImage WriteJp2(const std::string& path, const Jp2Spec& spec) {
     settings.cp_disto_alloc = 1;
     settings.irreversible = 0;
     settings.tcp_mct = spec.components >= 3 ? 1 : 0;
+    uint32_t smallestSide = std::min(spec.width, spec.height);
+    if (spec.tileSize != 0) {
+        settings.tile_size_on = OPJ_TRUE;
+        settings.cp_tdx = static_cast<int>(spec.tileSize);
+        settings.cp_tdy = static_cast<int>(spec.tileSize);
+        smallestSide = std::min(smallestSide, spec.tileSize);
+    }
     int resolutions = 1;
-    while (resolutions < 6 && (1u << resolutions) <= std::min(spec.width, spec.height)) {
+    while (resolutions < 6 && (1u << resolutions) <= smallestSide) {
         ++resolutions;
     }
     settings.numresolution = resolutions;

@@ -14,6 +14,7 @@ struct Jp2Spec {
     int components = 3;      // 1 grey, 2 grey + alpha, 3 RGB, 4 RGB + alpha
     int precision = 8;       // bits per sample, 1 to 16
     bool codestream = false; // a bare J2K codestream instead of a JP2 file
+    uint32_t tileSize = 0;   // square tiles of this many pixels; 0: the image is one tile
 };
 
 // Writes the image and returns its samples. Throws on failure.
