@@ -4,7 +4,7 @@
 #include "PtlException.h"
 #include "TempDir.h"
 #include "TiffFixtures.h"
-#include "decoded_pixels.h"
+#include "DecodedImage.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "decoded_pixels.h"
+#include "DecodedImage.h"
 
 #include <stdexcept>
 

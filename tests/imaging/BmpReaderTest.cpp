@@ -3,7 +3,7 @@
 #include "ImageFile.h"
 #include "PtlException.h"
 #include "TempDir.h"
-#include "decoded_pixels.h"
+#include "DecodedImage.h"
 
 #include <algorithm>
 #include <functional>

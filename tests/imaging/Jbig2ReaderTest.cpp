@@ -4,7 +4,7 @@
 #include "Jbig2Fixtures.h"
 #include "PtlException.h"
 #include "TempDir.h"
-#include "decoded_pixels.h"
+#include "DecodedImage.h"
 
 #include <algorithm>
 #include <fstream>
