@@ -1,4 +1,4 @@
-#include "CollectedRows.h"
+#include "DecodedImage.h"
 #include "ImageInfo.h"
 #include "ImageSource.h"
 #include "JpegFixtures.h"
@@ -215,12 +215,12 @@ TEST(BadInput, DamagedImageDataIsRefusedWhenRead) {
         ExpectFailure(path, PtlException::CorruptImage, [&] {
             imaging::OpenedImage opened = imaging::OpenImageForEmbedding(path);
             if (opened.pixels) {
-                CollectRows(*opened.pixels);
+                ReadAllRows(*opened.pixels);
             }
         });
         ExpectFailure(path, PtlException::CorruptImage, [&] {
             auto reader = imaging::OpenPixelReader(path);
-            CollectRows(*reader);
+            ReadAllRows(*reader);
         });
     }
 }

@@ -1,9 +1,9 @@
 #include "BmpFixtures.h"
+#include "DecodedImage.h"
 #include "Formats.h"
 #include "ImageFile.h"
 #include "PtlException.h"
 #include "TempDir.h"
-#include "DecodedImage.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,4 +1,3 @@
-#include "CollectedRows.h"
 #include "ImageSource.h"
 #include "JpegFixtures.h"
 #include "PngFixtures.h"

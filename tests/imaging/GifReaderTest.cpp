@@ -1,4 +1,4 @@
-#include "CollectedRows.h"
+#include "DecodedImage.h"
 #include "GifFixtures.h"
 #include "ImageInfo.h"
 #include "ImageSource.h"
@@ -58,18 +58,18 @@ TEST(Gif, ProbeAndReaderGiveTheFirstFrameOnItsScreen) {
         EXPECT_EQ(layout.alphaBits, alpha ? 8 : 0);
         ASSERT_EQ(layout.palette.size(), 768u);
         EXPECT_TRUE(std::equal(frame.palette.begin(), frame.palette.end(), layout.palette.begin()));
-        const CollectedRows rows = CollectRows(*opened.pixels);
+        const DecodedImage rows = ReadAllRows(*opened.pixels);
         for (uint32_t y = 0; y < c.spec.height; ++y) {
             for (uint32_t x = 0; x < c.spec.width; ++x) {
                 const bool inside = x >= c.spec.left && x < c.spec.left + frame.width &&
                                     y >= c.spec.top && y < c.spec.top + frame.height;
                 const int index = inside ? frame.sample(x - c.spec.left, y - c.spec.top, 0) : -1;
                 if (inside) {
-                    ASSERT_EQ(rows.color[y][x], index) << x << "," << y;
+                    ASSERT_EQ(rows.colorRows[y][x], index) << x << "," << y;
                 }
                 if (alpha) {
                     const int expected = !inside || index == c.spec.transparentIndex ? 0 : 255;
-                    ASSERT_EQ(rows.alpha[y][x], expected) << x << "," << y;
+                    ASSERT_EQ(rows.alphaRows[y][x], expected) << x << "," << y;
                 }
             }
         }

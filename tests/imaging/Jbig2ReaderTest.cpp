@@ -1,10 +1,10 @@
 #include "BmpFixtures.h"
+#include "DecodedImage.h"
 #include "Formats.h"
 #include "ImageFile.h"
 #include "Jbig2Fixtures.h"
 #include "PtlException.h"
 #include "TempDir.h"
-#include "DecodedImage.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "CollectedRows.h"
+#include "DecodedImage.h"
 #include "ImageInfo.h"
 #include "ImageSource.h"
 #include "Jp2Fixtures.h"
@@ -83,8 +83,8 @@ TEST(Jpeg2000, ProbeReaderAndPassThroughAgreeWithTheSource) {
                            static_cast<std::streamsize>(e.bytes.size()));
                 EXPECT_EQ(imaging::ProbeImageFile(wrapped).columns, c.spec.width);
                 auto wrappedReader = imaging::OpenPixelReader(wrapped);
-                EXPECT_EQ(CollectRows(*wrappedReader).color,
-                          CollectRows(*imaging::OpenPixelReader(path)).color);
+                EXPECT_EQ(ReadAllRows(*wrappedReader).colorRows,
+                          ReadAllRows(*imaging::OpenPixelReader(path)).colorRows);
             } else {
                 EXPECT_EQ(e.dataSize(), std::filesystem::file_size(path));
             }
@@ -98,7 +98,7 @@ TEST(Jpeg2000, ProbeReaderAndPassThroughAgreeWithTheSource) {
         EXPECT_EQ(layout.model, colorChannels == 1 ? ColorModel::Gray : ColorModel::Rgb);
         EXPECT_EQ(layout.bitsPerComponent, bits);
         EXPECT_EQ(layout.alphaBits, alpha ? 8 : 0);
-        const CollectedRows rows = CollectRows(*reader);
+        const DecodedImage rows = ReadAllRows(*reader);
         for (uint32_t y = 0; y < c.spec.height; ++y) {
             std::vector<uint16_t> colour;
             std::vector<uint16_t> alphaValues;
@@ -110,8 +110,8 @@ TEST(Jpeg2000, ProbeReaderAndPassThroughAgreeWithTheSource) {
                     alphaValues.push_back(source.sample(x, y, colorChannels));
                 }
             }
-            ASSERT_EQ(rows.color[y], PackSamples(colour, bits)) << "row " << y;
-            ASSERT_EQ(rows.alpha[y], PackSamples(alphaValues, 8)) << "row " << y;
+            ASSERT_EQ(rows.colorRows[y], PackSamples(colour, bits)) << "row " << y;
+            ASSERT_EQ(rows.alphaRows[y], PackSamples(alphaValues, 8)) << "row " << y;
         }
     }
 }
@@ -123,7 +123,7 @@ TEST(Jpeg2000, DamagedCodestreamIsAnError) {
     std::filesystem::resize_file(path, std::filesystem::file_size(path) - 200);
     try {
         auto reader = imaging::OpenPixelReader(path);
-        CollectRows(*reader);
+        ReadAllRows(*reader);
         ADD_FAILURE() << "no exception";
     } catch (const PtlException& e) {
         EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();

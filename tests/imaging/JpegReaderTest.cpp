@@ -1,4 +1,4 @@
-#include "CollectedRows.h"
+#include "DecodedImage.h"
 #include "ImageInfo.h"
 #include "ImageSource.h"
 #include "JpegFixtures.h"
@@ -47,7 +47,7 @@ TEST(JpegReader, GivesLibjpegsOwnDecodingInPdfLayout) {
         EXPECT_EQ(layout.height, c.spec.height);
         EXPECT_EQ(layout.bitsPerComponent, 8);
         EXPECT_EQ(layout.alphaBits, 0);
-        const CollectedRows rows = CollectRows(*reader);
+        const DecodedImage rows = ReadAllRows(*reader);
         for (uint32_t y = 0; y < reference.height; ++y) {
             std::vector<uint8_t> expected = reference.packedRow(y, 0, reference.channels, 8);
             if (c.inverted) {
@@ -55,7 +55,7 @@ TEST(JpegReader, GivesLibjpegsOwnDecodingInPdfLayout) {
                     v = static_cast<uint8_t>(255 - v);
                 }
             }
-            ASSERT_EQ(rows.color[y], expected) << "row " << y;
+            ASSERT_EQ(rows.colorRows[y], expected) << "row " << y;
         }
     }
 }
@@ -67,10 +67,10 @@ TEST(JpegReader, AdobeCmykComesOutAsTheColourThatWasWritten) {
     const std::string path = dir.file("cmyk.jpg");
     const SourceImage written = WriteJpeg(path, {.color = JpegColor::Cmyk, .quality = 100});
     auto reader = imaging::OpenPixelReader(path);
-    const CollectedRows rows = CollectRows(*reader);
+    const DecodedImage rows = ReadAllRows(*reader);
     for (uint32_t x = 0; x < written.width; x += 5) {
         for (int c = 0; c < 4; ++c) {
-            EXPECT_NEAR(rows.color[3][x * 4 + static_cast<uint32_t>(c)],
+            EXPECT_NEAR(rows.colorRows[3][x * 4 + static_cast<uint32_t>(c)],
                         255 - written.sample(x, 3, c), 3);
         }
     }
@@ -99,7 +99,7 @@ TEST(JpegReader, ToleratesPaddingBetweenMarkers) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     EXPECT_EQ(imaging::ProbeImageFile(path).columns, 16u);
     auto reader = imaging::OpenPixelReader(path);
-    EXPECT_EQ(CollectRows(*reader).color.size(), 8u);
+    EXPECT_EQ(ReadAllRows(*reader).colorRows.size(), 8u);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // the probe accepts them and they convert, with the pixels those decoders show.
 
 #include "BmpFixtures.h"
-#include "CollectedRows.h"
 #include "DamagedFixtures.h"
+#include "DecodedImage.h"
 #include "GifFixtures.h"
 #include "ImageInfo.h"
 #include "ImageSource.h"
@@ -83,10 +83,10 @@ TEST(LenientReadingTest, GifWithoutAnyColourTableUsesTheDefaultTable) {
             ASSERT_GE(layout.palette.size(), c.palette.size());
             EXPECT_EQ(Slice(layout.palette, 0, c.palette.size()), c.palette) << c.colorBits;
             EXPECT_EQ(layout.alphaBits, 0);
-            const test::CollectedRows rows = test::CollectRows(*reader);
+            const test::DecodedImage rows = test::ReadAllRows(*reader);
             for (uint32_t y = 0; y < spec.height; ++y) {
                 for (uint32_t x = 0; x < spec.width; ++x) {
-                    ASSERT_EQ(rows.color[y][x], source.sample(x, y, 0)) << x << "," << y;
+                    ASSERT_EQ(rows.colorRows[y][x], source.sample(x, y, 0)) << x << "," << y;
                 }
             }
         } catch (const std::exception& e) {
@@ -112,23 +112,23 @@ TEST(LenientReadingTest, GifWhoseImageDataEndsEarlyShowsTheRowsDecodedSoFar) {
             EXPECT_TRUE(ProbeImageFile(path).hasAlpha) << interlaced;
             const auto reader = OpenPixelReader(path);
             ASSERT_EQ(reader->layout().alphaBits, 8) << interlaced;
-            const test::CollectedRows rows = test::CollectRows(*reader);
+            const test::DecodedImage rows = test::ReadAllRows(*reader);
             uint32_t shown = 0;
             for (uint32_t y = 0; y < spec.height; ++y) {
-                const bool opaque = rows.alpha[y][0] == 255;
+                const bool opaque = rows.alphaRows[y][0] == 255;
                 shown += opaque ? 1 : 0;
                 for (uint32_t x = 0; x < spec.width; ++x) {
                     // A row is shown whole, as decoded, or not at all.
-                    ASSERT_EQ(rows.alpha[y][x], opaque ? 255 : 0) << x << "," << y;
+                    ASSERT_EQ(rows.alphaRows[y][x], opaque ? 255 : 0) << x << "," << y;
                     if (opaque) {
-                        ASSERT_EQ(rows.color[y][x], source.sample(x, y, 0)) << x << "," << y;
+                        ASSERT_EQ(rows.colorRows[y][x], source.sample(x, y, 0)) << x << "," << y;
                     }
                 }
             }
             EXPECT_GT(shown, 0u) << interlaced;
             EXPECT_LT(shown, spec.height) << interlaced;
             if (!interlaced) { // rows come top to bottom: the decoded ones are the first
-                EXPECT_EQ(rows.alpha[shown - 1][0], 255);
+                EXPECT_EQ(rows.alphaRows[shown - 1][0], 255);
             }
         } catch (const std::exception& e) {
             ADD_FAILURE() << (interlaced ? "interlaced: " : "") << e.what();

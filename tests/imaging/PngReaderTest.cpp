@@ -1,4 +1,4 @@
-#include "CollectedRows.h"
+#include "DecodedImage.h"
 #include "ImageSource.h"
 #include "PngFixtures.h"
 #include "PtlException.h"
@@ -55,12 +55,12 @@ std::vector<PngCase> PngCases() {
 
 // What the reader must hand out for the source: colour samples at the file's depth, and alpha
 // from the alpha channel (at its depth) or from tRNS (8 bits).
-void ExpectSourcePixels(const SourceImage& source, const PngSpec& spec, const CollectedRows& rows) {
+void ExpectSourcePixels(const SourceImage& source, const PngSpec& spec, const DecodedImage& rows) {
     const int channels = source.channels;
     const bool alphaChannel = spec.color == PngColor::GrayAlpha || spec.color == PngColor::Rgba;
     const int colorChannels = alphaChannel ? channels - 1 : channels;
     for (uint32_t y = 0; y < source.height; ++y) {
-        ASSERT_EQ(rows.color[y], source.packedRow(y, 0, colorChannels, spec.bitDepth))
+        ASSERT_EQ(rows.colorRows[y], source.packedRow(y, 0, colorChannels, spec.bitDepth))
             << "row " << y;
         std::vector<uint16_t> alpha;
         for (uint32_t x = 0; x < source.width && (alphaChannel || spec.transparency); ++x) {
@@ -78,7 +78,7 @@ void ExpectSourcePixels(const SourceImage& source, const PngSpec& spec, const Co
                 alpha.push_back(keyed ? 0 : 255);
             }
         }
-        EXPECT_EQ(rows.alpha[y], PackSamples(alpha, alphaChannel ? spec.bitDepth : 8))
+        EXPECT_EQ(rows.alphaRows[y], PackSamples(alpha, alphaChannel ? spec.bitDepth : 8))
             << "row " << y;
     }
 }
@@ -106,7 +106,7 @@ TEST(PngReader, GivesTheExactSourcePixelsOfEveryKind) {
             EXPECT_TRUE(
                 std::equal(source.palette.begin(), source.palette.end(), layout.palette.begin()));
         }
-        ExpectSourcePixels(source, c.spec, CollectRows(*reader));
+        ExpectSourcePixels(source, c.spec, ReadAllRows(*reader));
     }
 }
 
