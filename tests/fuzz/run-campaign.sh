@@ -20,6 +20,7 @@ fi
 build_dir=$1 log=$2 minutes=$3
 shift 3
 [[ $minutes -gt 0 ]] || { echo "minutes must be at least 1" >&2; exit 2; }
+"$(dirname "$0")/../../scripts/install-deps" --fuzz # GNU time
 corpus_root=$(cd "$(dirname "$0")" && pwd)/corpus
 log_dir=$(cd "$(dirname "$log")" && pwd)
 
@@ -39,7 +40,7 @@ for target in "$@"; do
     verdict=clean
     [[ $status -eq 0 ]] || verdict="FINDING (exit $status)"
     printf '%s %s wall=%smin cpu=%.0fs executions=%s peak=%dMB %s\n' \
-        "$(date -u +%FT%TZ)" "$target" "$minutes" "$(echo "$user + $system" | bc)" \
+        "$(date -u +%FT%TZ)" "$target" "$minutes" "$(awk "BEGIN { print $user + $system }")" \
         "${executions:-?}" $((peak_kb / 1024)) "$verdict" >>"$log"
     if [[ $status -ne 0 ]]; then
         cp "$output" "$log_dir/findings/$target/fuzzer-output.txt"
