@@ -24,11 +24,11 @@ struct FormatUnderTest {
     std::unique_ptr<imaging::PixelReader> (*openPixels)(const std::string&);
 };
 
-// Rows are read up to this many bytes per input. A few hundred bytes of RLE BMP (or of any
-// format whose codes can say "the rest is background") validly describe a gigapixel image, which
-// converts in seconds but takes minutes under the sanitizers; the rows after the first 8 MiB go
-// through the same code as the ones before.
-inline constexpr uint64_t kMaxRowBytesPerInput = uint64_t{8} << 20;
+// Rows are read up to this many pixels per input. A few hundred bytes of RLE BMP, or of fax data
+// that ends early, describe gigapixel images that convert in seconds but take minutes under the
+// sanitizers; the rows after the first few million pixels go through the same code as the ones
+// before.
+inline constexpr uint64_t kMaxPixelsPerInput = uint64_t{1} << 22;
 
 inline std::string InputPath(const char* extension) {
     static const std::string path =
@@ -57,9 +57,8 @@ inline void RunReaders(const uint8_t* data, size_t size, const char* extension,
         const imaging::PixelLayout& layout = reader->layout();
         std::vector<uint8_t> color(layout.colorRowBytes());
         std::vector<uint8_t> alpha(layout.alphaRowBytes());
-        const uint64_t rowBytes = uint64_t{color.size()} + alpha.size();
         const uint64_t rows = std::min<uint64_t>(
-            layout.height, kMaxRowBytesPerInput / std::max<uint64_t>(rowBytes, 1));
+            layout.height, kMaxPixelsPerInput / std::max<uint64_t>(layout.width, 1));
         for (uint64_t y = 0; y < rows; ++y) {
             reader->readRow(color.data(), alpha.empty() ? nullptr : alpha.data());
         }
