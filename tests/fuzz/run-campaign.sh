@@ -30,17 +30,17 @@ for target in "$@"; do
     mkdir -p "$log_dir/findings/$target" "$log_dir/work/$target"
     output=$(mktemp)
     status=0
-    /usr/bin/time -f '%U %S %M' -o "$output.time" \
+    /usr/bin/time -f '%e %U %S %M' -o "$output.time" \
         "$fuzzer" -rss_limit_mb=512 -timeout=20 -max_len=262144 -print_final_stats=1 \
         -max_total_time=$((minutes * 60)) -artifact_prefix="$log_dir/findings/$target/" \
         "$log_dir/work/$target" "$corpus_root/$target" >"$output" 2>&1 || status=$?
     # time puts "Command exited with non-zero status" first when the fuzzer found something.
-    read -r user system peak_kb < <(tail -n 1 "$output.time")
+    read -r wall user system peak_kb < <(tail -n 1 "$output.time")
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$output" | tail -n 1)
     verdict=clean
     [[ $status -eq 0 ]] || verdict="FINDING (exit $status)"
-    printf '%s %s wall=%smin cpu=%.0fs executions=%s peak=%dMB %s\n' \
-        "$(date -u +%FT%TZ)" "$target" "$minutes" "$(awk "BEGIN { print $user + $system }")" \
+    printf '%s %s wall=%.0fs cpu=%.0fs executions=%s peak=%dMB %s\n' \
+        "$(date -u +%FT%TZ)" "$target" "$wall" "$(awk "BEGIN { print $user + $system }")" \
         "${executions:-?}" $((peak_kb / 1024)) "$verdict" >>"$log"
     if [[ $status -ne 0 ]]; then
         cp "$output" "$log_dir/findings/$target/fuzzer-output.txt"
