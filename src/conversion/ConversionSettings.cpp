@@ -46,7 +46,7 @@ const QString& TextOf(const ConversionSettings& settings, const SettingsFileEntr
             return settings.*option.text;
         }
     }
-    qFatal("No text option for the settings entry %s", entry.key.data());
+    qFatal("No text option for the settings entry %.*s", int(entry.key.size()), entry.key.data());
 }
 
 QMutex settingsPathLock;
