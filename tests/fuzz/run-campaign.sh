@@ -21,6 +21,11 @@ build_dir=$1 log=$2 minutes=$3
 shift 3
 [[ $minutes -gt 0 ]] || { echo "minutes must be at least 1" >&2; exit 2; }
 "$(dirname "$0")/../../scripts/install-deps" --fuzz # GNU time
+# AddressSanitizer keeps up to 256 MB of freed memory resident by default (its quarantine, which
+# catches use after free); counted in the 512 MB an input may take, it made a reader that frees
+# and allocates tens of megabytes per image look out of memory with 26 MB live. 64 MB keeps
+# the limit about what an input holds.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 corpus_root=$(cd "$(dirname "$0")" && pwd)/corpus
 log_dir=$(cd "$(dirname "$log")" && pwd)
 
