@@ -24,22 +24,15 @@ namespace nimbra::imaging::formats {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
-// A page is decoded whole, so a few bytes claiming a huge page would take its whole size. Pages
-// up to this size (a 1-bit 16000 x 16000 scan) are decoded whatever their data; a larger page
-// only when its coded data is large enough to fill it at a ratio that real scans stay well below
-// (a dense text page of that size codes to a hundred times more data than this bound asks).
-constexpr uint64_t kPageBytesDecodedAnyway = uint64_t{32} << 20;
-constexpr uint64_t kPageBytesPerDataByte = 1024;
 // Beyond the page itself, the decoder needs room for symbol dictionaries, patterns and
 // intermediate regions: a base, and more where the data holds more.
 constexpr uint64_t kDecoderMemoryBeyondPage = uint64_t{64} << 20;
 
-// Refuses a page that its data cannot plausibly fill before anything is allocated for it.
+// A page is decoded whole, so a few bytes claiming a huge page would take its whole size: one
+// that its data cannot plausibly fill is refused before anything is allocated for it (up to
+// kBufferBytesAllocatedAnyway, a 1-bit 16000 x 16000 scan, a page is decoded whatever its data).
 void CheckPageAgainstData(const std::string& path, uint64_t pageBytes, uint64_t dataBytes) {
-    if (pageBytes > kPageBytesDecodedAnyway && pageBytes / kPageBytesPerDataByte > dataBytes) {
-        ThrowImageError(PtlException::ImageTooLarge, path,
-                        "the JBIG2 page is far larger than its data can fill");
-    }
+    CheckBuffersAgainstData(path, pageBytes, dataBytes, "JBIG2 page");
 }
 
 // The two streams a PDF embeds: the page's segments and the global ones.
@@ -243,7 +236,7 @@ private:
         allocator_.functions = {&BudgetAllocator::allocate, &BudgetAllocator::release,
                                 &BudgetAllocator::reallocate};
         allocator_.budget = imageBytes * 2 + kDecoderMemoryBeyondPage +
-                            (globalBytes.size() + pageBytes.size()) * kPageBytesPerDataByte;
+                            (globalBytes.size() + pageBytes.size()) * kBufferBytesPerDataByte;
         Jbig2Allocator* allocator = &allocator_.functions;
         Decoder& decoder = decoder_;
         if (!globalBytes.empty()) {

@@ -74,13 +74,6 @@ struct OpenJpegHandles {
     }
 };
 
-// An image is decoded whole, so a few hundred bytes claiming a large image would take its whole
-// size and more for the decoder's tiles. Images up to this many decoded bytes are decoded
-// whatever their data; a larger one only when its file holds at least one byte per this many
-// decoded bytes (a blank image can compress further, but then it is passed through, not decoded).
-constexpr uint64_t kDecodedBytesDecodedAnyway = uint64_t{32} << 20;
-constexpr uint64_t kDecodedBytesPerFileByte = 1024;
-
 // Besides the samples, OpenJPEG keeps the coding parameters of every tile and tile-component,
 // allocated as it reads the header: about 9 KiB a tile and 1 KiB a tile-component in OpenJPEG
 // 2.5, so 146 bytes claiming 15,000 small tiles took 180 MB before a sample was decoded. A tile
@@ -105,11 +98,9 @@ public:
         CheckImageSize(path, header.size.width, header.size.height);
         const uint64_t decodedBytes = DecoderBytes(header.size);
         CheckWholeImageBytes(path, decodedBytes);
-        if (decodedBytes > kDecodedBytesDecodedAnyway &&
-            decodedBytes / kDecodedBytesPerFileByte > file_.size()) {
-            ThrowImageError(PtlException::ImageTooLarge, path,
-                            "the JPEG 2000 image is far larger than its data can fill");
-        }
+        // An image is decoded whole, so a few hundred bytes claiming a large one would take its
+        // whole size; a blank image that compresses further is passed through, not decoded.
+        CheckBuffersAgainstData(path, decodedBytes, file_.size(), "JPEG 2000 image");
 
         handles_.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
         handles_.codec = opj_create_decompress(header.jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);

@@ -106,4 +106,13 @@ void CheckWholeImageBytes(const std::string& path, uint64_t bytes) {
     }
 }
 
+void CheckBuffersAgainstData(const std::string& path, uint64_t bufferBytes, uint64_t dataBytes,
+                             const std::string& what) {
+    if (bufferBytes > kBufferBytesAllocatedAnyway &&
+        bufferBytes / kBufferBytesPerDataByte > dataBytes) {
+        ThrowImageError(PtlException::ImageTooLarge, path,
+                        "the " + what + " is far larger than its data can fill");
+    }
+}
+
 } // namespace nimbra::imaging

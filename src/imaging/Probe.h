@@ -44,6 +44,12 @@ void CheckImageSize(const std::string& path, uint64_t width, uint64_t height);
 // kMaxWholeImageBytes.
 void CheckWholeImageBytes(const std::string& path, uint64_t bytes);
 
+// Throws ImageTooLarge ("the <what> is far larger than its data can fill") when decoding would
+// allocate more than kBufferBytesAllocatedAnyway of `bufferBytes` while `dataBytes`, the bytes
+// that code the image, could fill less than one byte in kBufferBytesPerDataByte of them.
+void CheckBuffersAgainstData(const std::string& path, uint64_t bufferBytes, uint64_t dataBytes,
+                             const std::string& what);
+
 // Whether `profile` looks like a whole ICC profile (stated size, signature) for `components`
 // colour components: 1 grey, 3 RGB, 4 CMYK.
 bool IccProfileFits(const std::vector<uint8_t>& profile, int components);

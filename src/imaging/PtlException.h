@@ -11,19 +11,18 @@ namespace nimbra {
 class PtlException : public std::runtime_error {
 public:
     enum Code : int {
-        CannotWriteOutput = 1003,  // the output cannot be created or written
-        CannotCloseOutput = 1004,  // the output cannot be closed or moved into place
-        CannotOpenImage = 1005,    // an image cannot be opened or read
-        BadParameter = 1006,       // page size or scale not above 0, a value not finite
-        CorruptImage = 1100,       // image data that is corrupt
-        UnsupportedImage = 1101,   // image data of a kind that is not supported
-        ImageTooLarge = 1102,      // beyond the pixel limit for formats decoded whole
-        Cancelled = 1200,          // the caller asked to stop
+        CannotWriteOutput = 1003, // the output cannot be created or written
+        CannotCloseOutput = 1004, // the output cannot be closed or moved into place
+        CannotOpenImage = 1005,   // an image cannot be opened or read
+        BadParameter = 1006,      // page size or scale not above 0, a value not finite
+        CorruptImage = 1100,      // image data that is corrupt
+        UnsupportedImage = 1101,  // image data of a kind that is not supported
+        ImageTooLarge = 1102,     // beyond the pixel limit for formats decoded whole
+        Cancelled = 1200,         // the caller asked to stop
         OutOfMemory = 5000,
     };
 
-    PtlException(int code, const std::string& message)
-        : std::runtime_error(message), code_(code) {}
+    PtlException(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
 
     int getErrorCode() const noexcept { return code_; }
     std::string getErrorMessage() const { return what(); }

@@ -283,10 +283,14 @@ private:
         }
         const uint64_t lineBufferBytes = d_.tiled ? tilesAcross_ * tileRowBytes_ : lineBytes_;
         CheckWholeImageBytes(file_.path(), lineBufferBytes * planes_);
+        const uint64_t blockBufferBytes =
+            source_ == Source::Scanlines ? 0 : blockBytes_ * (d_.tiled ? tilesAcross_ : 1);
+        // A few hundred bytes of header can claim rows of hundreds of megabytes.
+        CheckBuffersAgainstData(file_.path(), (lineBufferBytes + blockBufferBytes) * planes_,
+                                file_.size(), "TIFF image");
         lines_.assign(planes_, std::vector<uint8_t>(lineBufferBytes));
         if (source_ != Source::Scanlines) {
-            blocks_.assign(planes_,
-                           std::vector<uint8_t>(blockBytes_ * (d_.tiled ? tilesAcross_ : 1)));
+            blocks_.assign(planes_, std::vector<uint8_t>(blockBufferBytes));
         }
         linePointers_.assign(planes_, nullptr);
         fastCopy_ = planes_ == 1 && d_.samplesPerPixel == colours_ && !d_.hasAlpha &&
@@ -480,6 +484,8 @@ private:
             unsupported(message);
         }
         CheckWholeImageBytes(file_.path(), uint64_t{d_.width} * d_.height * 4);
+        CheckBuffersAgainstData(file_.path(), uint64_t{d_.width} * d_.height * 4, file_.size(),
+                                "TIFF image");
         TIFFRGBAImage image{};
         if (TIFFRGBAImageBegin(&image, tiff_, 0, message) != 1) {
             unsupported(message);
