@@ -30,6 +30,19 @@ void PutBig(std::vector<uint8_t>& out, uint32_t value, int bytes) {
     }
 }
 
+// Opening a reader on `bytes` is refused as too large, before the image is allocated.
+void ExpectRefusedAsTooLarge(const std::vector<uint8_t>& bytes, const std::string& name) {
+    TempDir dir;
+    const std::string path = dir.file(name);
+    test::WriteFileBytes(path, bytes);
+    try {
+        OpenPixelReader(path);
+        ADD_FAILURE() << name << ": the reader was opened";
+    } catch (const PtlException& e) {
+        EXPECT_EQ(e.getErrorCode(), PtlException::ImageTooLarge) << name << ": " << e.what();
+    }
+}
+
 // Stored rows 0 and 1 hold a run and a literal; a delta then moves 32 rows on and 16 columns in.
 const std::vector<uint8_t> kRle8Codes = {
     5, 7,               // five pixels of 7
@@ -174,17 +187,11 @@ std::vector<uint8_t> ClaimingJbig2(uint32_t width, uint32_t height) {
 }
 
 TEST(BoundedMemoryTest, AJbig2PageIsNotAllocatedBeyondWhatItsDataCanFill) {
+    // 200 MB of page for about fifty bytes.
+    ExpectRefusedAsTooLarge(ClaimingJbig2(40000, 40000), "claim.jb2");
+    // A page of ordinary size with as little data still decodes: blank.
     TempDir dir;
     const std::string path = dir.file("claim.jb2");
-    // 200 MB of page for about fifty bytes.
-    test::WriteFileBytes(path, ClaimingJbig2(40000, 40000));
-    try {
-        OpenPixelReader(path);
-        ADD_FAILURE() << "the page was decoded";
-    } catch (const PtlException& e) {
-        EXPECT_EQ(e.getErrorCode(), PtlException::ImageTooLarge) << e.what();
-    }
-    // A page of ordinary size with as little data still decodes: blank.
     test::WriteFileBytes(path, ClaimingJbig2(2480, 3508));
     const auto reader = OpenPixelReader(path);
     EXPECT_EQ(reader->layout().height, 3508u);
@@ -265,37 +272,12 @@ const std::vector<uint8_t> kTiffClaimingHugeRows = {
 };
 
 TEST(BoundedMemoryTest, TiffRowBuffersAreNotAllocatedBeyondWhatTheDataCanFill) {
-    TempDir dir;
-    const std::string path = dir.file("claim.tif");
-    test::WriteFileBytes(path, kTiffClaimingHugeRows);
-    try {
-        OpenPixelReader(path);
-        ADD_FAILURE() << "the reader was opened";
-    } catch (const PtlException& e) {
-        EXPECT_EQ(e.getErrorCode(), PtlException::ImageTooLarge) << e.what();
-    }
+    ExpectRefusedAsTooLarge(kTiffClaimingHugeRows, "claim.tif");
 }
 
 TEST(BoundedMemoryTest, AJpeg2000ImageIsNotDecodedBeyondWhatItsDataCanFill) {
-    const struct {
-        const char* name;
-        const std::vector<uint8_t>& bytes;
-    } cases[] = {
-        {"large image", kJ2kClaimingALargeImage},
-        {"many tiles", kJ2kClaimingManyTiles},
-    };
-    TempDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = dir.file("claim.j2k");
-        test::WriteFileBytes(path, c.bytes);
-        try {
-            OpenPixelReader(path);
-            ADD_FAILURE() << "the image was decoded";
-        } catch (const PtlException& e) {
-            EXPECT_EQ(e.getErrorCode(), PtlException::ImageTooLarge) << e.what();
-        }
-    }
+    ExpectRefusedAsTooLarge(kJ2kClaimingALargeImage, "large-image.j2k");
+    ExpectRefusedAsTooLarge(kJ2kClaimingManyTiles, "many-tiles.j2k");
 }
 
 } // namespace
