@@ -1,11 +1,9 @@
 // JBIG2 scans and JPEG 2000 images go into the PDF as they are; poppler decodes them to the
 // pixels their reference decoders give.
 
+#include "EmbeddingFixture.h"
 #include "Jp2Fixtures.h"
-#include "PdfDocument.h"
-#include "PdfTools.h"
 #include "SourceImage.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +16,12 @@ struct ScanCase {
     int height;
 };
 
-class Jbig2EmbeddingTest : public testing::TestWithParam<ScanCase> {
-protected:
-    test::TempDir dir;
-    test::TempDir work;
-};
+class Jbig2EmbeddingTest : public test::EmbeddingFixtureWithParam<ScanCase> {};
 
 TEST_P(Jbig2EmbeddingTest, FirstPageMatchesJbig2dec) {
     const ScanCase& c = GetParam();
     const std::string scan = std::string(NIMBRA_SHARED_FIXTURES) + "/jbig2/" + c.file;
-    const std::string output = dir.file("scan.pdf");
-    PdfDocument({scan}, {}).save(output, "Corvane  Nimbra");
-    ASSERT_TRUE(test::QpdfCheck(output));
+    const std::string output = embed(scan);
 
     const auto rows = test::PdfImages(output);
     ASSERT_EQ(rows.size(), 1u);
@@ -45,7 +37,7 @@ TEST_P(Jbig2EmbeddingTest, FirstPageMatchesJbig2dec) {
                      &code);
     ASSERT_EQ(code, 0);
     const test::Raster expected = test::ReadPnm(reference);
-    const auto extracted = test::ExtractImages(output, 1, work.path().string());
+    const auto extracted = extractedImages(output);
     ASSERT_EQ(extracted.size(), 1u);
     ASSERT_EQ(extracted[0].width, expected.width);
     ASSERT_EQ(extracted[0].height, expected.height);
@@ -62,9 +54,9 @@ INSTANTIATE_TEST_SUITE_P(Scans, Jbig2EmbeddingTest,
                              return "File" + name.substr(0, name.find('.'));
                          });
 
-TEST(Jp2EmbeddingTest, JpegTwoThousandGoesInAsItIsAndDecodesToTheSource) {
-    test::TempDir dir;
-    test::TempDir work;
+using Jp2EmbeddingTest = test::EmbeddingFixture;
+
+TEST_F(Jp2EmbeddingTest, JpegTwoThousandGoesInAsItIsAndDecodesToTheSource) {
     const struct {
         const char* name;
         test::Jp2Spec spec;
@@ -77,13 +69,11 @@ TEST(Jp2EmbeddingTest, JpegTwoThousandGoesInAsItIsAndDecodesToTheSource) {
     for (const auto& c : cases) {
         const std::string image = dir.file(c.file);
         const test::SourceImage source = test::WriteJp2(image, c.spec);
-        const std::string output = dir.file("out.pdf");
-        PdfDocument({image}, {}).save(output, "Corvane  Nimbra");
-        ASSERT_TRUE(test::QpdfCheck(output)) << c.name;
+        const std::string output = embed(image);
         const auto rows = test::PdfImages(output);
         ASSERT_EQ(rows.size(), 1u) << c.name;
         EXPECT_EQ(rows[0].encoding, "jpx") << c.name;
-        const auto extracted = test::ExtractImages(output, 1, work.path().string());
+        const auto extracted = extractedImages(output);
         ASSERT_EQ(extracted.size(), 1u) << c.name;
         const test::Raster& got = extracted[0];
         ASSERT_EQ(got.width, int(c.spec.width)) << c.name;

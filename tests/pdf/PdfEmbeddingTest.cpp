@@ -1,11 +1,9 @@
 // Each kind of image goes into the PDF without loss: what poppler extracts is the source.
 
+#include "EmbeddingFixture.h"
 #include "JpegFixtures.h"
-#include "PdfDocument.h"
-#include "PdfTools.h"
 #include "PngFixtures.h"
 #include "SourceImage.h"
-#include "TempDir.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -61,19 +59,6 @@ void ExpectAlphaMatches(const test::Raster& got, const SourceImage& source, int 
     }
 }
 
-class EmbeddingTest : public testing::Test {
-protected:
-    std::string convert(const std::string& image) {
-        const std::string output = dir.file("out.pdf");
-        PdfDocument({image}, {}).save(output, "Corvane  Nimbra");
-        EXPECT_TRUE(test::QpdfCheck(output));
-        return output;
-    }
-
-    test::TempDir dir;
-    test::TempDir work;
-};
-
 struct PngCase {
     const char* name;
     test::PngSpec spec;
@@ -82,13 +67,13 @@ struct PngCase {
     bool softMask;
 };
 
-class PngEmbeddingTest : public EmbeddingTest, public testing::WithParamInterface<PngCase> {};
+class PngEmbeddingTest : public test::EmbeddingFixtureWithParam<PngCase> {};
 
 TEST_P(PngEmbeddingTest, PixelsAndAlphaAreTheSource) {
     const PngCase& c = GetParam();
     const std::string image = dir.file("in.png");
     const SourceImage source = test::WritePng(image, c.spec);
-    const std::string output = convert(image);
+    const std::string output = embed(image);
 
     const auto rows = test::PdfImages(output);
     ASSERT_EQ(rows.size(), c.softMask ? 2u : 1u);
@@ -101,7 +86,7 @@ TEST_P(PngEmbeddingTest, PixelsAndAlphaAreTheSource) {
         EXPECT_EQ(rows[1].type, "smask");
     }
 
-    const auto extracted = test::ExtractImages(output, 1, work.path().string());
+    const auto extracted = extractedImages(output);
     ASSERT_EQ(extracted.size(), rows.size());
     const int colorChannels = test::PngChannelCount(c.spec.color) >= 3 ? 3 : 1;
     ExpectColorsMatch(extracted[0], source, colorChannels);
@@ -145,13 +130,13 @@ struct JpegCase {
     const char* color;
 };
 
-class JpegEmbeddingTest : public EmbeddingTest, public testing::WithParamInterface<JpegCase> {};
+class JpegEmbeddingTest : public test::EmbeddingFixtureWithParam<JpegCase> {};
 
 TEST_P(JpegEmbeddingTest, GoesInAsItIs) {
     const JpegCase& c = GetParam();
     const std::string image = dir.file("in.jpg");
     test::WriteJpeg(image, c.spec);
-    const std::string output = convert(image);
+    const std::string output = embed(image);
 
     const auto rows = test::PdfImages(output);
     ASSERT_EQ(rows.size(), 1u);
@@ -181,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                     JpegCase{"ExifRotated", Jpeg(JpegColor::Rgb, false, 6), "rgb"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EmbeddingTest, AdobeCmykJpegRendersWithItsInvertedSamples) {
+using JpegPageTest = test::EmbeddingFixture;
+
+TEST_F(JpegPageTest, AdobeCmykJpegRendersWithItsInvertedSamples) {
     // libjpeg decodes an Adobe CMYK JPEG to inverted samples; the page must show the true
     // colours, so the rendering matches libjpeg's decoding turned back.
     test::JpegSpec spec = Jpeg(JpegColor::Cmyk);
@@ -212,7 +199,7 @@ TEST_F(EmbeddingTest, AdobeCmykJpegRendersWithItsInvertedSamples) {
     EXPECT_LT(nearTrue, nearInverse);
 }
 
-TEST_F(EmbeddingTest, ExifOrientationStandsThePhotoUpright) {
+TEST_F(JpegPageTest, ExifOrientationStandsThePhotoUpright) {
     // A 40 x 24 photo recorded as turned: on a page of its upright shape it fills the page.
     const std::string image = dir.file("turned.jpg");
     test::WriteJpeg(image, Jpeg(JpegColor::Rgb, false, 6));

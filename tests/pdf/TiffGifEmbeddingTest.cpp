@@ -1,10 +1,8 @@
 // TIFF and GIF images in the PDF: fax data as it is, everything else decoded without loss.
 
+#include "EmbeddingFixture.h"
 #include "GifFixtures.h"
-#include "PdfDocument.h"
-#include "PdfTools.h"
 #include "SourceImage.h"
-#include "TempDir.h"
 #include "TiffFixtures.h"
 
 #include <gtest/gtest.h>
@@ -65,26 +63,20 @@ test::TiffOptions Planar(test::TiffOptions options) {
     return options;
 }
 
-class TiffEmbeddingTest : public testing::TestWithParam<TiffCase> {
-protected:
-    test::TempDir dir;
-    test::TempDir work;
-};
+class TiffEmbeddingTest : public test::EmbeddingFixtureWithParam<TiffCase> {};
 
 TEST_P(TiffEmbeddingTest, PopplerExtractsTheSourcePixels) {
     const TiffCase& c = GetParam();
     const std::string image = dir.file("in.tif");
     test::WriteTiff(image, c.options);
-    const std::string output = dir.file("out.pdf");
-    PdfDocument({image}, {}).save(output, "Corvane  Nimbra");
-    ASSERT_TRUE(test::QpdfCheck(output));
+    const std::string output = embed(image);
 
     const auto rows = test::PdfImages(output);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].encoding, c.encoding);
     EXPECT_EQ(rows[0].color, c.color);
     EXPECT_EQ(rows[0].bitsPerComponent, c.bits);
-    const auto extracted = test::ExtractImages(output, 1, work.path().string());
+    const auto extracted = extractedImages(output);
     ASSERT_EQ(extracted.size(), 1u);
     ExpectSameRgb(extracted[0], test::DecodeTiffRgba(image));
 }
@@ -118,11 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                  4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class GifEmbeddingTest : public testing::Test {
-protected:
-    test::TempDir dir;
-    test::TempDir work;
-};
+using GifEmbeddingTest = test::EmbeddingFixture;
 
 TEST_F(GifEmbeddingTest, FirstFrameAsIndexedWithTransparencyAsSoftMask) {
     const struct {
@@ -136,13 +124,11 @@ TEST_F(GifEmbeddingTest, FirstFrameAsIndexedWithTransparencyAsSoftMask) {
     for (const auto& c : cases) {
         const std::string image = dir.file("in.gif");
         const test::SourceImage source = test::WriteGif(image, c.spec);
-        const std::string output = dir.file("out.pdf");
-        PdfDocument({image}, {}).save(output, "Corvane  Nimbra");
-        ASSERT_TRUE(test::QpdfCheck(output)) << c.name;
+        const std::string output = embed(image);
         const auto rows = test::PdfImages(output);
         ASSERT_EQ(rows.size(), c.spec.transparentIndex >= 0 ? 2u : 1u) << c.name;
         EXPECT_EQ(rows[0].color, "index") << c.name;
-        const auto extracted = test::ExtractImages(output, 1, work.path().string());
+        const auto extracted = extractedImages(output);
         ASSERT_EQ(extracted.size(), rows.size());
         const test::Raster& got = extracted[0];
         ASSERT_EQ(got.width, int(c.spec.width));
