@@ -79,6 +79,22 @@ bool IsUnsupportedKind(int code) {
            code == JERR_BAD_J_COLORSPACE || code == JERR_NOTIMPL;
 }
 
+uint64_t RoundUp(uint64_t value, uint64_t multiple) {
+    return multiple == 0 ? value : (value + multiple - 1) / multiple * multiple;
+}
+
+// The bytes of the coefficient buffer libjpeg allocates for a multi-scan image: every block of
+// every component, each component padded to whole MCUs.
+uint64_t CoefficientBufferBytes(const jpeg_decompress_struct& cinfo) {
+    uint64_t bytes = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& component = cinfo.comp_info[i];
+        bytes += RoundUp(component.width_in_blocks, component.h_samp_factor) *
+                 RoundUp(component.height_in_blocks, component.v_samp_factor) * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 // The decompressor, destroyed whatever happens after it was created.
 struct JpegDecompressor {
     jpeg_decompress_struct cinfo{};
@@ -133,9 +149,14 @@ public:
         layout_.bitsPerComponent = 8;
         CheckImageSize(path, layout_.width, layout_.height);
         if (jpeg_has_multiple_scans(&cinfo_)) {
-            // libjpeg holds the coefficients of the whole image until the last scan.
-            CheckWholeImageBytes(path, uint64_t{layout_.width} * layout_.height *
-                                           static_cast<uint64_t>(cinfo_.num_components) * 2);
+            // libjpeg holds the coefficients of the whole image until the last scan, and zeroes
+            // them before reading any: a few hundred bytes claiming a large image would take all
+            // of it. A whole Huffman-coded file spends at least a bit on each block of 128 bytes
+            // of coefficients, so it always passes; only an arithmetic-coded blank page could
+            // code to less.
+            const uint64_t coefficientBytes = CoefficientBufferBytes(cinfo_);
+            CheckWholeImageBytes(path, coefficientBytes);
+            CheckBuffersAgainstData(path, coefficientBytes, file_.size(), "progressive JPEG image");
         }
         if (IccProfileFits(header.iccProfile, cinfo_.num_components)) {
             layout_.iccProfile = header.iccProfile;
