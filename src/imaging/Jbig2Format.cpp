@@ -11,6 +11,7 @@
 #include "PtlException.h"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,12 @@ constexpr double kMetresPerInch = 0.0254;
 // Beyond the page itself, the decoder needs room for symbol dictionaries, patterns and
 // intermediate regions: a base, and more where the data holds more.
 constexpr uint64_t kDecoderMemoryBeyondPage = uint64_t{64} << 20;
+// jbig2dec reports every step of its decoding (each symbol, each height class, each region)
+// and real scans take one step for every few bytes of data, a few thousand in all. Data that
+// makes it take far more steps is damaged: a symbol dictionary whose data runs out can loop
+// through empty height classes for minutes.
+constexpr uint64_t kDecoderStepsAnyway = 50000;
+constexpr uint64_t kDecoderStepsPerDataByte = 8;
 
 // A page is decoded whole, so a few bytes claiming a huge page would take its whole size: one
 // that its data cannot plausibly fill is refused before anything is allocated for it (up to
@@ -115,19 +122,48 @@ std::vector<uint8_t> PageStreamBytes(const ImageFile& file, EmbeddedStreams& str
     return bytes;
 }
 
-// A jbig2dec allocator that refuses to let one image's decoding take more than its budget.
+// A jbig2dec allocator that refuses to let one image's decoding take more than its budget. It
+// keeps every block it hands out, so that all of them can be freed when decoding is abandoned
+// half way, without asking the library to tear down what it was building.
 struct BudgetAllocator {
     Jbig2Allocator functions; // first, so that the library's pointer is this object's
     uint64_t budget = 0;
     uint64_t used = 0;
     bool exhausted = false;
 
-    // Each block starts with its size, padded to keep the alignment malloc gives.
-    static constexpr size_t kPrefix = alignof(std::max_align_t);
+    // Each block starts with this header, padded to keep the alignment malloc gives.
+    struct Header {
+        size_t size;
+        Header* previous;
+        Header* next;
+    };
+    static constexpr size_t kPrefix = (sizeof(Header) + alignof(std::max_align_t) - 1) /
+                                      alignof(std::max_align_t) * alignof(std::max_align_t);
+    Header* blocks = nullptr; // the most recent first
 
     static BudgetAllocator& of(Jbig2Allocator* allocator) {
         return *reinterpret_cast<BudgetAllocator*>(allocator);
     }
+    static Header* headerOf(void* p) {
+        return reinterpret_cast<Header*>(static_cast<uint8_t*>(p) - kPrefix);
+    }
+    static void* payloadOf(Header* header) { return reinterpret_cast<uint8_t*>(header) + kPrefix; }
+
+    void link(Header* header) {
+        header->previous = nullptr;
+        header->next = blocks;
+        if (blocks != nullptr) {
+            blocks->previous = header;
+        }
+        blocks = header;
+    }
+    void unlink(Header* header) {
+        (header->previous != nullptr ? header->previous->next : blocks) = header->next;
+        if (header->next != nullptr) {
+            header->next->previous = header->previous;
+        }
+    }
+
     static void* allocate(Jbig2Allocator* allocator, size_t size) {
         return reallocate(allocator, nullptr, size);
     }
@@ -135,31 +171,45 @@ struct BudgetAllocator {
         if (p == nullptr) {
             return;
         }
-        auto* block = static_cast<uint8_t*>(p) - kPrefix;
-        size_t size = 0;
-        std::memcpy(&size, block, sizeof size);
-        of(allocator).used -= size;
-        std::free(block);
+        BudgetAllocator& self = of(allocator);
+        Header* header = headerOf(p);
+        self.unlink(header);
+        self.used -= header->size;
+        std::free(header);
     }
     static void* reallocate(Jbig2Allocator* allocator, void* p, size_t size) {
         BudgetAllocator& self = of(allocator);
-        uint8_t* block = p == nullptr ? nullptr : static_cast<uint8_t*>(p) - kPrefix;
-        size_t old = 0;
-        if (block != nullptr) {
-            std::memcpy(&old, block, sizeof old);
-        }
+        Header* header = p == nullptr ? nullptr : headerOf(p);
+        const size_t old = header == nullptr ? 0 : header->size;
         if (size > self.budget || self.used - old + size > self.budget) {
             self.exhausted = true;
             return nullptr;
         }
-        auto* grown = static_cast<uint8_t*>(std::realloc(block, size + kPrefix));
+        if (header != nullptr) {
+            self.unlink(header);
+        }
+        auto* grown = static_cast<Header*>(std::realloc(header, size + kPrefix));
         if (grown == nullptr) {
+            if (header != nullptr) {
+                self.link(header);
+            }
             self.exhausted = true;
             return nullptr;
         }
+        grown->size = size;
+        self.link(grown);
         self.used = self.used - old + size;
-        std::memcpy(grown, &size, sizeof size);
-        return grown + kPrefix;
+        return payloadOf(grown);
+    }
+
+    // Frees every block still handed out.
+    void releaseAll() {
+        while (blocks != nullptr) {
+            Header* next = blocks->next;
+            std::free(blocks);
+            blocks = next;
+        }
+        used = 0;
     }
 };
 
@@ -200,10 +250,15 @@ private:
         ThrowImageError(code, file_.path(), error_.empty() ? reason : reason + " (" + error_ + ")");
     }
 
+    // The one place jbig2dec calls back while it decodes, so the one place where decoding that
+    // goes on too long can be abandoned: it jumps back to decodeSteps().
     static void onMessage(void* data, const char* message, Jbig2Severity severity, uint32_t) {
         auto* self = static_cast<Jbig2PixelReader*>(data);
         if (severity == JBIG2_SEVERITY_FATAL && self->error_.empty() && message != nullptr) {
             self->error_ = message;
+        }
+        if (self->decoding_ && ++self->steps_ > self->stepBudget_) {
+            std::longjmp(self->abandon_, 1);
         }
     }
 
@@ -231,12 +286,14 @@ private:
         }
     };
 
-    void decode(const std::vector<uint8_t>& globalBytes, const std::vector<uint8_t>& pageBytes,
-                uint64_t imageBytes) {
-        allocator_.functions = {&BudgetAllocator::allocate, &BudgetAllocator::release,
-                                &BudgetAllocator::reallocate};
-        allocator_.budget = imageBytes * 2 + kDecoderMemoryBeyondPage +
-                            (globalBytes.size() + pageBytes.size()) * kBufferBytesPerDataByte;
+    // Every call into jbig2dec while it decodes. onMessage may jump back here from inside the
+    // library, so no object with a destructor lives in this frame across those calls.
+    void decodeSteps(const std::vector<uint8_t>& globalBytes,
+                     const std::vector<uint8_t>& pageBytes) {
+        if (setjmp(abandon_)) {
+            abandoned_ = true;
+            return;
+        }
         Jbig2Allocator* allocator = &allocator_.functions;
         Decoder& decoder = decoder_;
         if (!globalBytes.empty()) {
@@ -263,7 +320,40 @@ private:
         if (decoder.image == nullptr) {
             failDecoding("the page cannot be decoded");
         }
-        const Jbig2Image& image = *decoder.image;
+    }
+
+    // What jbig2dec was building when it was abandoned is in no state to be torn down by the
+    // library: its blocks are freed as the allocator keeps them.
+    [[noreturn]] void abandonDecoding() {
+        decoder_.image = nullptr;
+        decoder_.page = nullptr;
+        decoder_.globals = nullptr;
+        decoder_.globalsContext = nullptr;
+        allocator_.releaseAll();
+        fail(PtlException::CorruptImage,
+             "damaged JBIG2 data: decoding takes far more steps than the data describes");
+    }
+
+    void decode(const std::vector<uint8_t>& globalBytes, const std::vector<uint8_t>& pageBytes,
+                uint64_t imageBytes) {
+        const uint64_t dataBytes = globalBytes.size() + pageBytes.size();
+        allocator_.functions = {&BudgetAllocator::allocate, &BudgetAllocator::release,
+                                &BudgetAllocator::reallocate};
+        allocator_.budget =
+            imageBytes * 2 + kDecoderMemoryBeyondPage + dataBytes * kBufferBytesPerDataByte;
+        stepBudget_ = kDecoderStepsAnyway + dataBytes * kDecoderStepsPerDataByte;
+        decoding_ = true;
+        try {
+            decodeSteps(globalBytes, pageBytes);
+        } catch (...) {
+            decoding_ = false;
+            throw;
+        }
+        decoding_ = false;
+        if (abandoned_) {
+            abandonDecoding();
+        }
+        const Jbig2Image& image = *decoder_.image;
         CheckImageSize(file_.path(), image.width, image.height);
         layout_.width = image.width;
         layout_.height = image.height;
@@ -283,6 +373,11 @@ private:
     ImageFile file_;
     BudgetAllocator allocator_;
     std::string error_;
+    std::jmp_buf abandon_;
+    bool decoding_ = false;
+    bool abandoned_ = false;
+    uint64_t steps_ = 0;
+    uint64_t stepBudget_ = 0;
     // The decoded page stays with the decoder, rows are read from it: no second copy.
     Decoder decoder_;
     size_t stride_ = 0;

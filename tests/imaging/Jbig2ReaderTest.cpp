@@ -3,6 +3,7 @@
 #include "Formats.h"
 #include "ImageFile.h"
 #include "Jbig2Fixtures.h"
+#include "PdfTools.h"
 #include "PtlException.h"
 #include "TempDir.h"
 
@@ -336,6 +337,32 @@ TEST(Jbig2BadInput, EveryDamageIsAClearError) {
             EXPECT_EQ(e.getErrorCode(), c.code) << e.what();
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST(Jbig2BadInput, DecodingThatDoesNotEndIsAbandoned) {
+    // Found by fuzzing: with these bytes of a real scan changed, its symbol dictionary's data
+    // runs out and jbig2dec goes through empty height classes for minutes.
+    const std::pair<size_t, uint8_t> changes[] = {
+        {461, 0xbc},  {462, 0xc3},  {463, 0x7a},  {464, 0xc1},  {465, 0xfd},  {466, 0x60},
+        {519, 0x94},  {720, 0x34},  {2669, 0xf2}, {2670, 0x9a}, {2671, 0x1b}, {2672, 0x4c},
+        {2673, 0x31}, {2674, 0x88}, {2675, 0x8d}, {5216, 0x00}, {5217, 0x00}, {5218, 0x00},
+        {5219, 0x00}, {5220, 0x00}, {5221, 0x00}, {5222, 0x27}, {5223, 0x00}, {5224, 0x00},
+        {5225, 0xff}, {5226, 0xff},
+    };
+    std::vector<uint8_t> bytes = ReadFileBytes(Fixture("005.jb2"));
+    for (const auto& [offset, value] : changes) {
+        bytes.at(offset) = value;
+    }
+    TempDir dir;
+    const std::string path = dir.file("endless.jb2");
+    WriteFileBytes(path, bytes);
+    try {
+        imaging::formats::OpenJbig2Pixels(path);
+        ADD_FAILURE() << "the damaged file was read";
+    } catch (const PtlException& e) {
+        EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
+        EXPECT_NE(std::string(e.what()).find("far more steps"), std::string::npos) << e.what();
     }
 }
 
