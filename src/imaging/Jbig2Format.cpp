@@ -35,13 +35,6 @@ constexpr uint64_t kDecoderMemoryBeyondPage = uint64_t{64} << 20;
 constexpr uint64_t kDecoderStepsAnyway = 50000;
 constexpr uint64_t kDecoderStepsPerDataByte = 8;
 
-// A page is decoded whole, so a few bytes claiming a huge page would take its whole size: one
-// that its data cannot plausibly fill is refused before anything is allocated for it (up to
-// kBufferBytesAllocatedAnyway, a 1-bit 16000 x 16000 scan, a page is decoded whatever its data).
-void CheckPageAgainstData(const std::string& path, uint64_t pageBytes, uint64_t dataBytes) {
-    CheckBuffersAgainstData(path, pageBytes, dataBytes, "JBIG2 page");
-}
-
 // The two streams a PDF embeds: the page's segments and the global ones.
 struct EmbeddedStreams {
     std::vector<uint8_t> globals;
@@ -222,7 +215,11 @@ public:
         CheckWholeImageBytes(path, pageBytes);
         EmbeddedStreams streams = BuildEmbeddedStreams(file_, jbig2);
         const std::vector<uint8_t> pageData = PageStreamBytes(file_, streams);
-        CheckPageAgainstData(path, pageBytes, streams.globals.size() + pageData.size());
+        // A page is decoded whole, so a few bytes claiming a huge page would take its whole
+        // size: one its data cannot plausibly fill is refused before anything is allocated (up
+        // to kBufferBytesAllocatedAnyway, a 1-bit 16000 x 16000 scan, whatever its data).
+        CheckBuffersAgainstData(path, pageBytes, streams.globals.size() + pageData.size(),
+                                "JBIG2 page");
         decode(streams.globals, pageData, pageBytes);
         // jbig2dec leaves a striped page of unknown height as tall as its stripes could be;
         // the page ends with its last end-of-stripe row, as the probe and a PDF have it.
