@@ -4,9 +4,11 @@
 //
 //   MakeStringTables <output.cpp> <langid>=<texts.txt>...
 //
-// Every table must hold the same ids, all within blocks 7 to 14 (ids 96 to 223), and all of
-// those eight blocks are written for every table. Any fault in a data file stops the build with
-// the file, the line and the reason.
+// Every table must hold the same ids. Blocks 7 to 14 (ids 96 to 223) hold the program's
+// original messages and are all written for every table; the texts this edition adds live in
+// blocks 17 to 64 (ids 256 to 1023), of which a block is written only when it holds an id.
+// Blocks 15 and 16 stay empty, so the original tables end where they always ended. Any fault in
+// a data file stops the build with the file, the line and the reason.
 
 #include <cstdint>
 #include <cstdio>
@@ -23,9 +25,18 @@ namespace {
 constexpr unsigned kEnglishLangId = 1033;
 constexpr unsigned kFirstBlock = 7;
 constexpr unsigned kLastBlock = 14;
+constexpr unsigned kFirstAddedBlock = 17;
+constexpr unsigned kLastAddedBlock = 64;
 constexpr unsigned kEntriesPerBlock = 16;
-constexpr unsigned kFirstId = (kFirstBlock - 1) * kEntriesPerBlock;
-constexpr unsigned kLastId = kLastBlock * kEntriesPerBlock - 1;
+
+constexpr unsigned BlockOf(unsigned long id) {
+    return unsigned(id / kEntriesPerBlock + 1);
+}
+
+bool IsAllowedBlock(unsigned block) {
+    return (block >= kFirstBlock && block <= kLastBlock) ||
+           (block >= kFirstAddedBlock && block <= kLastAddedBlock);
+}
 
 struct Table {
     unsigned langId = 0;
@@ -125,8 +136,10 @@ Table ReadTable(unsigned langId, const std::string& path) {
             Fail(where, "expected <id><tab>\"<text>\"");
         }
         const unsigned long id = std::stoul(line.substr(0, tab));
-        if (id < kFirstId || id > kLastId) {
-            Fail(where, "id " + std::to_string(id) + " lies outside blocks 7 to 14");
+        if (id > 0xFFFF || !IsAllowedBlock(BlockOf(id))) {
+            Fail(where, "id " + std::to_string(id) +
+                            " lies outside blocks 7 to 14 (ids 96 to 223) and 17 to 64 (ids "
+                            "256 to 1023)");
         }
         const std::u16string text = Utf8ToUtf16(Unquote(line.substr(tab + 1), where), where);
         if (text.size() > 0xFFFF) {
@@ -174,17 +187,33 @@ void WriteBlock(std::ostream& out, const Table& table, unsigned block) {
     out << "\n};\n\n";
 }
 
+// Blocks 7 to 14 always, and each added block that holds a text.
+std::vector<unsigned> BlocksToWrite(const Table& table) {
+    std::vector<unsigned> blocks;
+    for (unsigned block = kFirstBlock; block <= kLastBlock; ++block) {
+        blocks.push_back(block);
+    }
+    for (const auto& entry : table.texts) {
+        const unsigned block = BlockOf(entry.first);
+        if (block >= kFirstAddedBlock && blocks.back() != block) {
+            blocks.push_back(block);
+        }
+    }
+    return blocks;
+}
+
 std::string Generate(const std::vector<Table>& tables) {
     std::ostringstream out;
     out << "// Generated at build time by MakeStringTables from resources/strings; edit those "
            "files.\n\n#include \"StringTables.h\"\n\n#include <iterator>\n\n"
            "namespace nimbra {\n\nnamespace {\n\n";
     for (const Table& table : tables) {
-        for (unsigned block = kFirstBlock; block <= kLastBlock; ++block) {
+        const std::vector<unsigned> blocks = BlocksToWrite(table);
+        for (unsigned block : blocks) {
             WriteBlock(out, table, block);
         }
         out << "constexpr StringBlock kTable" << table.langId << "Blocks[] = {\n";
-        for (unsigned block = kFirstBlock; block <= kLastBlock; ++block) {
+        for (unsigned block : blocks) {
             out << "    {" << block << ", " << BlockName(table, block) << ", std::size("
                 << BlockName(table, block) << ")},\n";
         }

@@ -30,7 +30,8 @@ struct StringTable {
 };
 
 // Every table compiled into the program (generated from resources/strings at build time). Each
-// holds blocks 7 to 14 and no other.
+// holds blocks 7 to 14 (the original messages), then, in ascending order, those of blocks 17 to
+// 64 that hold a text this edition adds; no other.
 std::span<const StringTable> AllStringTables();
 
 // The table of `langId`; a LANGID without a table of its own gets the English table.

@@ -25,14 +25,20 @@ std::set<unsigned> IdsWithText() {
     return ids;
 }
 
-TEST(StringTablesTest, ThreeTablesOfBlocksSevenToFourteen) {
+TEST(StringTablesTest, ThreeTablesOfBlocksSevenToFourteenThenAddedBlocks) {
     std::set<uint16_t> langIds;
     for (const StringTable& table : AllStringTables()) {
         langIds.insert(table.langId);
-        ASSERT_EQ(table.blockCount, 8u) << table.langId;
+        ASSERT_GE(table.blockCount, 8u) << table.langId;
         for (std::size_t i = 0; i < table.blockCount; ++i) {
             const StringBlock& block = table.blocks[i];
-            EXPECT_EQ(block.number, 7 + i);
+            if (i < 8) {
+                EXPECT_EQ(block.number, 7 + i);
+            } else {
+                EXPECT_GT(block.number, table.blocks[i - 1].number);
+                EXPECT_GE(block.number, 17u);
+                EXPECT_LE(block.number, 64u);
+            }
             // Sixteen entries, each count then text, fill the block exactly.
             std::size_t at = 0;
             for (int entry = 0; entry < 16; ++entry) {
@@ -60,12 +66,28 @@ TEST(StringTablesTest, EveryTableHoldsTheSameIds) {
     }
 }
 
-TEST(StringTablesTest, NoBlockOutsideSevenToFourteen) {
+TEST(StringTablesTest, AddedTextsHaveTheSameIdsInEveryTable) {
+    auto addedIds = [](uint16_t langId) {
+        std::set<unsigned> ids;
+        for (unsigned id = 256; id <= 1023; ++id) {
+            const auto text = FindStringText(langId, id);
+            if (text.has_value() && !text->empty()) {
+                ids.insert(id);
+            }
+        }
+        return ids;
+    };
+    const std::set<unsigned> english = addedIds(kLangIdEnglish);
+    EXPECT_EQ(addedIds(kLangIdChinese), english);
+    EXPECT_EQ(addedIds(kLangIdJapanese), english);
+}
+
+TEST(StringTablesTest, NoBlockOutsideTheOriginalAndAddedRanges) {
     for (uint16_t langId : {kLangIdChinese, kLangIdEnglish, kLangIdJapanese}) {
-        for (unsigned block : {0u, 1u, 6u, 15u, 16u, 4096u}) {
+        for (unsigned block : {0u, 1u, 6u, 15u, 16u, 65u, 4096u}) {
             EXPECT_EQ(FindStringBlock(langId, block), nullptr) << langId << " " << block;
         }
-        for (unsigned id : {0u, 50u, 95u, 224u, 4096u, 0xFFFFFFFFu}) {
+        for (unsigned id : {0u, 50u, 95u, 224u, 255u, 1024u, 4096u, 0xFFFFFFFFu}) {
             EXPECT_FALSE(FindStringText(langId, id).has_value()) << langId << " " << id;
         }
     }
