@@ -3,6 +3,7 @@
 #include "ButtonUI.h"
 #include "ComboUI.h"
 #include "ContainerUI.h"
+#include "ConversionJob.h"
 #include "DialogBuilder.h"
 #include "DialogBuilderCallbackEx.h"
 #include "EditUI.h"
@@ -358,6 +359,22 @@ QString CNimbra::OutputNameText() {
 
 void CNimbra::ShowMessage(unsigned id) {
     ShowLocalizedMessage(Owner(), id, 161, ui::kMbOk);
+}
+
+void CNimbra::ShowMessageText(const QString& text) {
+    ui::ShowMessageBox(
+        ui::RequestFromStyle(Owner(), text, LocalizedString(kMsgNoticeCaption), ui::kMbOk));
+}
+
+void CNimbra::ShowImageRow(int index) {
+    if (fileList_ == nullptr) {
+        return;
+    }
+    // Rows of images appended a moment ago may still be on their way.
+    if (index >= fileList_->GetCount()) {
+        SyncRows();
+    }
+    fileList_->SelectItem(index, false);
 }
 
 // ---- jobs ----

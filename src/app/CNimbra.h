@@ -104,6 +104,10 @@ public:
     QString OutputNameText();
     // Shows message `id` with caption 161 owned by this window and waits; any thread.
     void ShowMessage(unsigned id);
+    // Shows `text` as ShowMessage shows a message of the string table; any thread.
+    void ShowMessageText(const QString& text);
+    // Selects the row of image `index` and scrolls it into view.
+    void ShowImageRow(int index);
 
     void OnNotification(ui::Notification& msg) override;
     QString GetCellText(ui::CControlUI* row, int index, int column) override;

@@ -44,6 +44,14 @@ void WindowConversionHost::ShowMessage(unsigned messageId) {
     window_.ShowMessage(messageId);
 }
 
+void WindowConversionHost::ShowMessageText(const QString& text) {
+    window_.ShowMessageText(text);
+}
+
+void WindowConversionHost::ShowImageRow(int index) {
+    ui::RunOnUiThread([&] { window_.ShowImageRow(index); });
+}
+
 bool WindowConversionHost::ConfirmOverwrite(const QString& text, const QString& caption) {
     const ui::MessageBoxRequest request =
         ui::RequestFromStyle(window_.GetHWND(), text, caption, ui::kMbOkCancel);

@@ -22,6 +22,8 @@ public:
     void ClearOutputFolder() override;
     QString OutputNameText() override;
     void ShowMessage(unsigned messageId) override;
+    void ShowMessageText(const QString& text) override;
+    void ShowImageRow(int index) override;
     bool ConfirmOverwrite(const QString& text, const QString& caption) override;
     void ReleaseControls() override;
     void ResetSettings() override;

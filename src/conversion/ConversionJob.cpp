@@ -1,5 +1,6 @@
 #include "ConversionJob.h"
 
+#include "ConversionErrorText.h"
 #include "LocalizedString.h"
 #include "PdfAssembly.h"
 #include "PtlException.h"
@@ -50,11 +51,11 @@ private:
                 host_.ReleaseControls();
                 return ConversionEnding::Cancelled;
             }
-            return EndWithError(error.getErrorCode());
+            return EndWithError(error);
         } catch (const std::bad_alloc&) {
-            return EndWithError(PtlException::OutOfMemory);
-        } catch (const std::exception&) {
-            return EndWithError(0);
+            return EndWithError(PtlException(PtlException::OutOfMemory, "not enough memory"));
+        } catch (const std::exception& error) {
+            return EndWithError(PtlException(0, error.what()));
         }
     }
 
@@ -97,7 +98,8 @@ private:
                                   const pdf::DocumentOptions& options,
                                   const CheckedOutput& output) {
         AssemblyInputs inputs;
-        inputs.imagePaths = host_.ImagePaths(imageCount);
+        imagePaths_ = host_.ImagePaths(imageCount);
+        inputs.imagePaths = imagePaths_;
         inputs.options = options;
         const std::unique_ptr<pdf::PdfDocument> document = AssemblePdf(inputs);
         pdf::SaveProgress report;
@@ -124,8 +126,12 @@ private:
         return ConversionEnding::FailedCheck;
     }
 
-    ConversionEnding EndWithError(int code) {
-        host_.ShowMessage(MessageForErrorCode(code));
+    ConversionEnding EndWithError(const PtlException& error) {
+        const ConversionErrorReport report = DescribeConversionError(error, imagePaths_);
+        if (report.imageIndex >= 0) {
+            host_.ShowImageRow(report.imageIndex);
+        }
+        host_.ShowMessageText(report.text);
         host_.ReleaseControls();
         return ConversionEnding::Error;
     }
@@ -133,6 +139,7 @@ private:
     ConversionHost& host_;
     JobProgress* progress_;
     const std::atomic<bool>* cancel_;
+    QStringList imagePaths_; // the images being converted, once the checks have passed
 };
 
 } // namespace

@@ -53,6 +53,10 @@ public:
     virtual void ClearOutputFolder() = 0;
     virtual QString OutputNameText() = 0;
     virtual void ShowMessage(unsigned messageId) = 0;
+    // Shows `text` as ShowMessage shows a message of the string table.
+    virtual void ShowMessageText(const QString& text) = 0;
+    // Selects the row of image `index` (in list order) and scrolls it into view.
+    virtual void ShowImageRow(int index) = 0;
     // Asks whether to replace the existing output; true for OK, false for Cancel or a closed box.
     virtual bool ConfirmOverwrite(const QString& text, const QString& caption) = 0;
     // The job gives the window's controls back (the window turns them on once no other job
@@ -69,7 +73,8 @@ enum class ConversionEnding {
     CancelledOverwrite, // the user kept the existing file: settings reset, no message
     FailedSave,         // settings reset, message 166
     Success,            // message 167, then the settings saved and reset
-    Error,              // the message of the error code; settings untouched
+    Error,              // the message of the error code (naming the image at fault, whose
+                        // row is selected first); settings untouched
     Cancelled,          // the user stopped it: nothing written, no message, settings untouched
 };
 

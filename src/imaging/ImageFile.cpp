@@ -11,14 +11,10 @@
 
 namespace nimbra::imaging {
 
-std::string DescribeImageError(const std::string& path, const std::string& reason) {
-    return path + ": " + reason;
-}
-
 namespace {
 
 [[noreturn]] void ThrowCannotOpen(const std::string& path, const std::string& reason) {
-    throw PtlException(PtlException::CannotOpenImage, DescribeImageError(path, reason));
+    throw PtlException(PtlException::CannotOpenImage, path, reason);
 }
 
 } // namespace
@@ -109,8 +105,7 @@ size_t ImageFile::readFromDisk(uint64_t offset, void* buffer, size_t count) cons
 
 void ImageFile::readExactly(uint64_t offset, void* buffer, size_t count) const {
     if (readAt(offset, buffer, count) != count) {
-        throw PtlException(PtlException::CorruptImage,
-                           DescribeImageError(path_, "file ends early"));
+        throw PtlException(PtlException::CorruptImage, path_, "file ends early");
     }
 }
 

@@ -64,7 +64,4 @@ private:
     FileStamp stamp_;
 };
 
-// "<path>: <reason>", the form of every image error message.
-std::string DescribeImageError(const std::string& path, const std::string& reason);
-
 } // namespace nimbra::imaging

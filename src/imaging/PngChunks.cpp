@@ -127,18 +127,26 @@ PngStructure ReadPngStructure(ImageFile& file, bool collectImageData) {
     bool imageDataEnded = false;
     uint64_t offset = 8 + 8 + 13 + 4;
     for (;;) {
+        // Once image data has been found, a file cut short after it ends there, as libpng and
+        // viewers take it: whether the image data is whole is for the data itself to show.
         uint8_t chunkHead[8];
         if (file.readAt(offset, chunkHead, 8) != 8) {
-            ThrowCorrupt(file, inImageData ? "the file ends inside the image data"
-                                           : "the file ends before the image data");
+            if (inImageData) {
+                return png;
+            }
+            ThrowCorrupt(file, "the file ends before the image data");
         }
         const uint32_t length = BigEndian32(chunkHead);
         const uint32_t type = BigEndian32(chunkHead + 4);
+        const uint64_t dataOffset = offset + 8;
+        const bool pastTheEnd = dataOffset + length + 4 > file.size();
+        if (inImageData && type != ChunkType("IDAT") && (pastTheEnd || length > kMaxChunkLength)) {
+            return png;
+        }
         if (length > kMaxChunkLength) {
             ThrowCorrupt(file, "invalid chunk length");
         }
-        const uint64_t dataOffset = offset + 8;
-        if (dataOffset + length + 4 > file.size()) {
+        if (pastTheEnd) {
             ThrowCorrupt(file, "a chunk runs past the end of the file");
         }
         if (type == ChunkType("IDAT")) {

@@ -33,7 +33,7 @@ constexpr double kMaxSaneDpi = 100000.0;
 } // namespace
 
 void ThrowImageError(int code, const std::string& path, const std::string& reason) {
-    throw PtlException(code, DescribeImageError(path, reason));
+    throw PtlException(code, path, reason);
 }
 
 const ImageFormat& RecogniseImageFormat(ImageFile& file) {

@@ -54,7 +54,7 @@ void CheckBuffersAgainstData(const std::string& path, uint64_t bufferBytes, uint
 // colour components: 1 grey, 3 RGB, 4 CMYK.
 bool IccProfileFits(const std::vector<uint8_t>& profile, int components);
 
-// Throws a PtlException with `code` and the message "<path>: <reason>".
+// Throws the PtlException of the image at `path` with `code` and `reason`.
 [[noreturn]] void ThrowImageError(int code, const std::string& path, const std::string& reason);
 
 } // namespace nimbra::imaging

@@ -8,6 +8,10 @@ namespace nimbra {
 // The one error type of the image layer and the PDF layer. The code tells the caller what kind
 // of failure it is (the desktop program maps it to a message); the message names the file and
 // the reason, for the command line and the image information dialog.
+//
+// An error that belongs to one image carries that image's path and the reason apart as well, so
+// that a caller can point at the image and say the reason in words of its own; what() is then
+// "<imagePath>: <reason>". Any other error has an empty imagePath() and its message as reason().
 class PtlException : public std::runtime_error {
 public:
     enum Code : int {
@@ -22,13 +26,23 @@ public:
         OutOfMemory = 5000,
     };
 
-    PtlException(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    PtlException(int code, const std::string& message)
+        : std::runtime_error(message), code_(code), reason_(message) {}
+
+    // An error of the image at `imagePath`.
+    PtlException(int code, const std::string& imagePath, const std::string& reason)
+        : std::runtime_error(imagePath + ": " + reason), code_(code), imagePath_(imagePath),
+          reason_(reason) {}
 
     int getErrorCode() const noexcept { return code_; }
     std::string getErrorMessage() const { return what(); }
+    const std::string& imagePath() const noexcept { return imagePath_; }
+    const std::string& reason() const noexcept { return reason_; }
 
 private:
     int code_;
+    std::string imagePath_;
+    std::string reason_;
 };
 
 } // namespace nimbra

@@ -31,8 +31,7 @@ public:
                 break;
             }
             try {
-                auto image =
-                    std::make_shared<const PreparedImage>(PrepareImage(paths_[index], budget_));
+                auto image = std::make_shared<const PreparedImage>(Prepare(index));
                 std::lock_guard lock(mutex_);
                 images_[index] = std::move(image);
                 ++done_;
@@ -84,6 +83,13 @@ public:
     }
 
 private:
+    PreparedImage Prepare(size_t index) {
+        try {
+            return PrepareImage(paths_[index], budget_);
+        } catch (...) {
+            RethrowNamingImage(paths_[index]);
+        }
+    }
     bool cancelRequested() const { return cancel_ != nullptr && cancel_->load(); }
     bool worthPreparing(size_t index) {
         std::lock_guard lock(mutex_);

@@ -118,7 +118,12 @@ void WriteDocument(const std::vector<std::shared_ptr<const PreparedImage>>& imag
                                          ? pdf.makeIndirectObject(OpacityState(options.page))
                                          : QPDFObjectHandle::newNull();
     for (const auto& image : images) {
-        auto xobject = MakeImageXObject(pdf, image, iccProfiles, imageFailure);
+        QPDFObjectHandle xobject;
+        try {
+            xobject = MakeImageXObject(pdf, image, iccProfiles, imageFailure);
+        } catch (...) {
+            RethrowNamingImage(image->path);
+        }
         pages.addPage(QPDFPageObjectHelper(MakePage(pdf, options.page, *image, xobject, opacity)),
                       false);
     }

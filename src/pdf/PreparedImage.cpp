@@ -27,7 +27,7 @@ PreparedImage PrepareImage(const std::string& path, SpoolBudget& budget) {
         return prepared;
     }
     if (!opened.pixels) {
-        throw PtlException(PtlException::UnsupportedImage, path + ": cannot be embedded");
+        throw PtlException(PtlException::UnsupportedImage, path, "cannot be embedded");
     }
     prepared.layout = opened.pixels->layout();
     prepared.width = prepared.layout.width;
@@ -35,6 +35,21 @@ PreparedImage PrepareImage(const std::string& path, SpoolBudget& budget) {
     prepared.orientation = prepared.layout.orientation;
     prepared.pixels = EncodePixels(*opened.pixels, budget);
     return prepared;
+}
+
+void RethrowNamingImage(const std::string& path) {
+    try {
+        throw;
+    } catch (const PtlException& e) {
+        const int code = e.getErrorCode();
+        const bool imageFault =
+            code == PtlException::CannotOpenImage || code == PtlException::CorruptImage ||
+            code == PtlException::UnsupportedImage || code == PtlException::ImageTooLarge;
+        if (imageFault && e.imagePath().empty()) {
+            throw PtlException(code, path, e.reason());
+        }
+        throw;
+    }
 }
 
 void ReplayEncodedData(const PreparedImage& image,
@@ -48,8 +63,7 @@ void ReplayEncodedData(const PreparedImage& image,
     // The ranges describe the file as it was prepared; in a file that changed since, they would
     // embed whatever bytes are there now.
     if (!(file.stamp() == encoded.source)) {
-        throw PtlException(PtlException::CannotOpenImage,
-                           imaging::DescribeImageError(file.path(), "changed while converting"));
+        throw PtlException(PtlException::CannotOpenImage, file.path(), "changed while converting");
     }
     std::vector<uint8_t> chunk(1 << 16);
     for (const auto& [offset, length] : encoded.fileRanges) {

@@ -27,6 +27,11 @@ struct PreparedImage {
 // Opens the image at `path` and prepares it. Throws PtlException as the image layer does.
 PreparedImage PrepareImage(const std::string& path, SpoolBudget& budget);
 
+// To be called while an exception is handled: rethrows it, and an image fault (an image that
+// cannot be read, is corrupt, unsupported or too large) that names no image as a fault of the
+// image at `path`, so that the caller can tell the user which image it is.
+[[noreturn]] void RethrowNamingImage(const std::string& path);
+
 // Hands the encoded image's data to `sink`, in order, in chunks.
 void ReplayEncodedData(const PreparedImage& image,
                        const std::function<void(const uint8_t*, size_t)>& sink);

@@ -39,6 +39,7 @@ public:
     ConversionSettings settings;
     std::vector<std::string> steps;
     std::vector<unsigned> messages;
+    std::vector<QString> texts; // messages given as text
     QString question;
     bool runningDuringSave = false;
     QString savedName;
@@ -70,6 +71,11 @@ public:
         steps.push_back("message " + std::to_string(id));
         messages.push_back(id);
     }
+    void ShowMessageText(const QString& text) override {
+        steps.push_back("message text");
+        texts.push_back(text);
+    }
+    void ShowImageRow(int index) override { steps.push_back("row " + std::to_string(index)); }
     bool ConfirmOverwrite(const QString& text, const QString& caption) override {
         steps.push_back("ask overwrite");
         question = text + u'|' + caption;
@@ -207,10 +213,18 @@ TEST_F(ConversionJobTest, ConfirmingTheOverwriteReplacesTheFile) {
 
 TEST_F(ConversionJobTest, AMissingImageShowsFileCantBeOpenAndKeepsEverything) {
     std::ofstream(Output()) << "precious";
-    host.images.insert(1, Q(dir.path() / "vanished.png"));
+    const QString vanished = Q(dir.path() / "vanished.png");
+    host.images.insert(1, vanished);
     const ConversionSettings before = host.settings;
     EXPECT_EQ(RunConversion(host), ConversionEnding::Error);
-    EXPECT_EQ(host.messages, std::vector<unsigned>{170});
+    EXPECT_TRUE(host.messages.empty());
+    ASSERT_EQ(host.texts.size(), 1u);
+    // The row of the image is shown before the message that names it.
+    const auto row = std::find(host.steps.begin(), host.steps.end(), "row 1");
+    EXPECT_LT(row, std::find(host.steps.begin(), host.steps.end(), "message text"));
+    EXPECT_EQ(host.texts[0].split(u'\n').mid(0, 3),
+              (QStringList{"File can't be open!", "Image 2 of 3: " + vanished,
+                           "The file no longer exists."}));
     EXPECT_EQ(host.settings, before);
     EXPECT_EQ(ReadAll(Output()), "precious");
     EXPECT_EQ(std::count(host.steps.begin(), host.steps.end(), "save settings"), 0);
@@ -219,7 +233,8 @@ TEST_F(ConversionJobTest, AMissingImageShowsFileCantBeOpenAndKeepsEverything) {
 TEST_F(ConversionJobTest, ABadPageSizeIsAParameterError) {
     host.settings.pageWidth = QStringLiteral("0");
     EXPECT_EQ(RunConversion(host), ConversionEnding::Error);
-    EXPECT_EQ(host.messages, std::vector<unsigned>{171});
+    ASSERT_EQ(host.texts.size(), 1u);
+    EXPECT_EQ(host.texts[0].split(u'\n')[0], QStringLiteral("Parameter error!"));
     EXPECT_FALSE(fs::exists(Output()));
 }
 

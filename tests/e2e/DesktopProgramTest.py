@@ -23,17 +23,34 @@ import pyatspi
 TIMEOUT = 60
 
 
-def write_png(path, width, height, seed):
-    """A small RGB PNG, written by hand so the test needs nothing but the standard library."""
+def write_png(path, width, height, seed, broken_data=False):
+    """A small RGB PNG, written by hand so the test needs nothing but the standard library.
+
+    With `broken_data` its compressed image data is damaged while every chunk checksum is right,
+    so that only decoding the data shows it."""
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
     rows = b"".join(
-        b"\0" + bytes((x * 40 + seed) % 256 for x in range(width * 3)) for _ in range(height))
+        b"\0" + bytes((x * 40 + seed + y) % 256 for x in range(width * 3)) for y in range(height))
+    data = bytearray(zlib.compress(rows))
+    if broken_data:
+        for i in range(len(data) // 3, len(data) // 3 + 8):
+            data[i] ^= 0xA5
     png = (b"\x89PNG\r\n\x1a\n"
            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-           + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+           + chunk(b"IDAT", bytes(data)) + chunk(b"IEND", b""))
     path.write_bytes(png)
+
+
+def english_user(work):
+    """A home with a desktop folder in `work`, and the environment of an English user there."""
+    home = work / "home"
+    (home / "Desktop").mkdir(parents=True)
+    env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="en_US.UTF-8", LC_ALL="")
+    env.pop("LANGUAGE", None)
+    return home, env
 
 
 def nodes(root, depth=0):
@@ -104,6 +121,17 @@ def answer_box(text, button):
     return app
 
 
+def add_folder(app, folder):
+    """Adds the images of `folder` through the folder dialog."""
+    press_in(app, "Add folder…")
+    dialog = wait_for("the folder dialog", lambda: find(app, "dialog", "Add folder:"))
+    field = wait_for("its folder field", lambda: next(
+        (n for n in nodes(dialog) if n.getRoleName() == "text"
+         and n.getState().contains(pyatspi.STATE_EDITABLE)), None))
+    field.queryEditableText().setTextContents(str(folder))
+    press_in(dialog, "Choose")
+
+
 def row_count(table_node):
     return table_node.queryTable().nRows
 
@@ -127,16 +155,12 @@ def image_width_on_page(pdf, password):
 def main():
     nimbra = os.path.abspath(sys.argv[1])
     work = pathlib.Path(tempfile.mkdtemp(prefix="nimbra-e2e-"))
-    home = work / "home"
-    (home / "Desktop").mkdir(parents=True)
+    home, env = english_user(work)
     images = work / "scans"
     images.mkdir()
     for i, (w, h) in enumerate([(40, 30), (30, 40), (50, 20)]):
         write_png(images / f"page{i + 1}.png", w, h, i * 50)
 
-    env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="en_US.UTF-8", LC_ALL="")
-    env.pop("LANGUAGE", None)
     first = subprocess.Popen([nimbra], cwd=work, env=env)
     try:
         app = wait_for("the main window", lambda: next(
@@ -148,13 +172,7 @@ def main():
                            ("text", "Output file name"), ("tree", "Images to convert")]:
             assert find(app, role, name) is not None, f"no {role} named {name!r}"
 
-        press_in(app, "Add folder…")
-        dialog = wait_for("the folder dialog", lambda: find(app, "dialog", "Add folder:"))
-        field = wait_for("its folder field", lambda: next(
-            (n for n in nodes(dialog) if n.getRoleName() == "text"
-             and n.getState().contains(pyatspi.STATE_EDITABLE)), None))
-        field.queryEditableText().setTextContents(str(images))
-        press_in(dialog, "Choose")
+        add_folder(app, images)
 
         table = find(app, "tree", "Images to convert")
         wait_for("three rows", lambda: row_count(table) == 3)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs DesktopProgramTest.py against the nimbra binary given: on its own X server (Xvfb) with a
-# session bus and the accessibility bus, as a screen reader would meet the program.
-#   RunDesktopProgramTest.sh path/to/nimbra
+# Runs an end-to-end script (DesktopProgramTest.py unless another is named) against the nimbra
+# binary given: on its own X server (Xvfb) with a session bus and the accessibility bus, as a
+# screen reader would meet the program.
+#   RunDesktopProgramTest.sh path/to/nimbra [Script.py]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ -z "${NIMBRA_E2E_INSIDE:-}" ]]; then
@@ -16,4 +17,4 @@ unset QT_QPA_PLATFORM
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # Touch the registry once so that the accessibility bus is up before the program starts.
 /usr/bin/python3 -c 'import pyatspi; pyatspi.Registry.getDesktop(0)'
-/usr/bin/python3 "$here/DesktopProgramTest.py" "$1"
+/usr/bin/python3 "$here/${2:-DesktopProgramTest.py}" "$1"

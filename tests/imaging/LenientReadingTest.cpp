@@ -9,6 +9,7 @@
 #include "ImageSource.h"
 #include "JpegFixtures.h"
 #include "PdfTools.h"
+#include "PngFixtures.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,42 @@ TEST(LenientReadingTest, JpegWithStrayBytesInItsHeaderPassesThrough) {
             EXPECT_EQ(opened.encoded->height, 16u) << c.name;
         } catch (const std::exception& e) {
             ADD_FAILURE() << c.name << ": " << e.what();
+        }
+    }
+}
+
+// libpng and viewers stop at the end of the image data; what comes after it may be cut off.
+TEST(LenientReadingTest, PngCutShortAfterItsImageDataPassesThroughWhole) {
+    TempDir dir;
+    const std::string clean = dir.file("clean.png");
+    const test::SourceImage source = test::WritePng(clean, {.width = 40, .height = 30});
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(clean);
+    const size_t iend = bytes.size() - 12;
+    struct Case {
+        const char* name;
+        size_t size;
+    } cases[] = {
+        {"the end chunk's checksum cut", bytes.size() - 1},
+        {"the end chunk's header cut", iend + 5},
+        {"no end chunk", iend},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("cut.png");
+        test::WriteFileBytes(path, Slice(bytes, 0, c.size));
+        try {
+            EXPECT_EQ(ProbeImageFile(path).columns, 40u);
+            const OpenedImage opened = OpenImageForEmbedding(path);
+            ASSERT_TRUE(opened.encoded.has_value());
+            EXPECT_EQ(opened.encoded->height, 30u);
+            const auto reader = OpenPixelReader(path);
+            const test::DecodedImage decoded = test::ReadAllRows(*reader);
+            ASSERT_EQ(decoded.colorRows.size(), 30u);
+            for (uint32_t y = 0; y < 30; ++y) {
+                EXPECT_EQ(decoded.colorRows[y], source.packedRow(y, 0, 3, 8)) << y;
+            }
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
         }
     }
 }
