@@ -31,9 +31,14 @@ using nimbra::app::CNimbra;
 class FolderDesktop : public nimbra::app::DesktopServices {
 public:
     QString folder;
-    std::optional<QString> ChooseImageFile(QWidget*, int) override { return std::nullopt; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&) override { return folder; }
-    void OpenFile(const QString&) override {}
+    std::optional<QString> ChooseImageFile(QWidget*, int, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override {
+        return folder;
+    }
+    bool HasHandlerFor(const QString&) override { return false; }
+    bool OpenFile(const QString&) override { return false; }
 };
 
 // Writes a few small images and links them under COUNT names, as a folder of scans would hold.

@@ -44,10 +44,20 @@ foreach(document IN LISTS nimbra_help_documents)
     COMMENT "Copying help document ${name}")
   list(APPEND nimbra_help_copies ${copy})
 endforeach()
+# The same help as HTML pages, for desktops that have no program for the RTF documents.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB nimbra_help_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/src/*.md)
+set(nimbra_help_pages ${CMAKE_BINARY_DIR}/doc/Nimbra_En.html ${CMAKE_BINARY_DIR}/doc/Nimbra_Cn.html
+  ${CMAKE_BINARY_DIR}/doc/Nimbra_JP.html)
+add_custom_command(OUTPUT ${nimbra_help_pages}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/make-help-html.py
+          --out ${CMAKE_BINARY_DIR}/doc
+  DEPENDS ${nimbra_help_sources} ${CMAKE_SOURCE_DIR}/scripts/make-help-html.py
+          ${CMAKE_SOURCE_DIR}/scripts/make-help-rtf.py
+  COMMENT "Making the help pages")
+list(APPEND nimbra_help_copies ${nimbra_help_pages})
 add_custom_target(nimbra_help_documents ALL DEPENDS ${nimbra_help_copies})
-if(nimbra_help_copies)
-  install(FILES ${nimbra_help_copies} DESTINATION ${NIMBRA_DATA_DESTINATION}/doc)
-endif()
+install(FILES ${nimbra_help_copies} DESTINATION ${NIMBRA_DATA_DESTINATION}/doc)
 
 # ---- nimbra-convert's manual page, made from its --help so that the two agree ----
 set(nimbra_man_pages)

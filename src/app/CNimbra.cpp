@@ -12,6 +12,7 @@
 #include "LocalizedString.h"
 #include "MessageBox.h"
 #include "ProgressUI.h"
+#include "QtTranslations.h"
 #include "ShowLocalizedMessage.h"
 #include "UiThread.h"
 
@@ -123,6 +124,7 @@ void CNimbra::BuildMainSkin(bool firstBuild) {
 
 void CNimbra::InitControls() {
     SetStringLanguage(UiLanguage());
+    UseQtTranslations(UiLanguage());
     DragAcceptFiles(true);
     closeBtn_ = paintManager_.FindControl(QStringLiteral("closebtn"));
     minBtn_ = paintManager_.FindControl(QStringLiteral("minbtn"));

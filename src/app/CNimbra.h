@@ -92,6 +92,9 @@ public:
     void OpenSelectedImage();
     void ChooseOutputFolder(int choice);
     std::optional<QString> BrowseForOutputFolder();
+    // The folder the file and folder dialogs open at: the folder last chosen in one of them
+    // while it exists, else the desktop folder.
+    QString DialogStartFolder() const;
     // Stops the running conversion: nothing is written and no message follows.
     void CancelConversion();
 
@@ -146,6 +149,8 @@ private:
     void ShowProgress(bool show);
     void RequestQuit();
     QWidget* Owner() const { return GetHWND(); }
+    // Remembers the folder of a dialog's answer for the next dialog.
+    void RememberDialogFolder(const QString& folder) { lastDialogFolder_ = folder; }
 
     DesktopServices& desktop_;
     std::atomic<int> uiLanguage_{1};
@@ -153,6 +158,7 @@ private:
     ConversionSettings settings_;
     ImageList images_;
     SortDirections sortDirections_;
+    QString lastDialogFolder_;
     std::atomic<int> conversionRunning_{0};
 
     // Controls of the current skin; valid until the skin is built again.

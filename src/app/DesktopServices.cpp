@@ -1,5 +1,7 @@
 #include "DesktopServices.h"
 
+#include "DesktopHandlers.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QStringList>
@@ -58,28 +60,50 @@ QString ImageFileFilter(int uiLanguage) {
     return entries.join(QStringLiteral(";;"));
 }
 
-std::optional<QString> SystemDesktopServices::ChooseImageFile(QWidget* owner, int uiLanguage) {
-    QFileDialog dialog(owner);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(ImageFileFilter(uiLanguage));
+std::unique_ptr<QFileDialog> MakeImageFileDialog(QWidget* owner, int uiLanguage,
+                                                 const QString& startFolder) {
+    auto dialog = std::make_unique<QFileDialog>(owner, QString(), startFolder);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(ImageFileFilter(uiLanguage));
+    return dialog;
+}
+
+std::unique_ptr<QFileDialog> MakeFolderDialog(QWidget* owner, const QString& title,
+                                              const QString& startFolder) {
+    auto dialog = std::make_unique<QFileDialog>(owner, title, startFolder);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    return dialog;
+}
+
+namespace {
+
+// The first file or folder the user picks in `dialog`; nothing when the user cancels.
+std::optional<QString> Chosen(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
 }
 
-std::optional<QString> SystemDesktopServices::ChooseFolder(QWidget* owner, const QString& title) {
-    QFileDialog dialog(owner, title);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return dialog.selectedFiles().constFirst();
+} // namespace
+
+std::optional<QString> SystemDesktopServices::ChooseImageFile(QWidget* owner, int uiLanguage,
+                                                              const QString& startFolder) {
+    return Chosen(*MakeImageFileDialog(owner, uiLanguage, startFolder));
 }
 
-void SystemDesktopServices::OpenFile(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+std::optional<QString> SystemDesktopServices::ChooseFolder(QWidget* owner, const QString& title,
+                                                           const QString& startFolder) {
+    return Chosen(*MakeFolderDialog(owner, title, startFolder));
+}
+
+bool SystemDesktopServices::HasHandlerFor(const QString& path) {
+    return HasDesktopHandler(path);
+}
+
+bool SystemDesktopServices::OpenFile(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace nimbra::app

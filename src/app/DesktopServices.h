@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace nimbra::app {
@@ -13,25 +15,42 @@ class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
     // One existing file picked by the user among the supported images (the filter of
-    // ImageFileFilter, first entry selected); nothing when the user cancels.
-    virtual std::optional<QString> ChooseImageFile(QWidget* owner, int uiLanguage) = 0;
-    // A folder picked by the user, without a '/' at its end (unless it is the root); nothing
-    // when the user cancels.
-    virtual std::optional<QString> ChooseFolder(QWidget* owner, const QString& title) = 0;
-    // Opens `path` in the program the desktop associates with it; failures are not reported.
-    virtual void OpenFile(const QString& path) = 0;
+    // ImageFileFilter, first entry selected), the dialog opening at `startFolder`; nothing when
+    // the user cancels.
+    virtual std::optional<QString> ChooseImageFile(QWidget* owner, int uiLanguage,
+                                                   const QString& startFolder) = 0;
+    // A folder picked by the user, the dialog opening at `startFolder`, without a '/' at its end
+    // (unless it is the root); nothing when the user cancels.
+    virtual std::optional<QString> ChooseFolder(QWidget* owner, const QString& title,
+                                                const QString& startFolder) = 0;
+    // Whether the desktop has a program registered that opens `path`.
+    virtual bool HasHandlerFor(const QString& path) = 0;
+    // Opens `path` in the program the desktop associates with it; false when the desktop could
+    // not be asked (whether the program then opens it is not known).
+    virtual bool OpenFile(const QString& path) = 0;
 };
 
 // The file dialog's filter: all supported images first, then one entry per format, then all
 // files, with the labels in the interface language.
 QString ImageFileFilter(int uiLanguage);
 
-// The real dialogs (QFileDialog) and QDesktopServices.
+// The dialogs the real desktop shows, set up and not yet shown: the open-file dialog of
+// ChooseImageFile and the folder dialog of ChooseFolder.
+std::unique_ptr<QFileDialog> MakeImageFileDialog(QWidget* owner, int uiLanguage,
+                                                 const QString& startFolder);
+std::unique_ptr<QFileDialog> MakeFolderDialog(QWidget* owner, const QString& title,
+                                              const QString& startFolder);
+
+// The real dialogs (QFileDialog), the desktop's registered programs (HasDesktopHandler) and
+// QDesktopServices.
 class SystemDesktopServices : public DesktopServices {
 public:
-    std::optional<QString> ChooseImageFile(QWidget* owner, int uiLanguage) override;
-    std::optional<QString> ChooseFolder(QWidget* owner, const QString& title) override;
-    void OpenFile(const QString& path) override;
+    std::optional<QString> ChooseImageFile(QWidget* owner, int uiLanguage,
+                                           const QString& startFolder) override;
+    std::optional<QString> ChooseFolder(QWidget* owner, const QString& title,
+                                        const QString& startFolder) override;
+    bool HasHandlerFor(const QString& path) override;
+    bool OpenFile(const QString& path) override;
 };
 
 } // namespace nimbra::app

@@ -10,14 +10,16 @@
 #include "LanguageChoose.h"
 #include "ListUI.h"
 #include "LocalizedString.h"
+#include "MessageBox.h"
 #include "MyAboutDialog.h"
 #include "PopupMenuWnd.h"
 #include "ProbeImage.h"
 #include "ProgramFolders.h"
 #include "SetOutPassword.h"
+#include "UserFolders.h"
 #include "WindowConversionHost.h"
 
-#include <QStandardPaths>
+#include <QFileInfo>
 #include <array>
 
 namespace nimbra::app {
@@ -40,20 +42,19 @@ bool NameIs(const QString& name, const char* expected) {
     return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
 }
 
-// A standard folder as the desktop gives it: no '/' at its end.
-QString StandardFolder(QStandardPaths::StandardLocation location) {
-    return QStandardPaths::writableLocation(location);
-}
+// Said when no program opens the help; %1 is the document's path.
+constexpr unsigned kMsgHelpNotOpened = 380;
+constexpr unsigned kMsgNoticeCaption = 161;
 
-// The help document of a string language.
-QString HelpDocumentName(int32_t langId) {
+// The help of a string language, without the ending of its form (".doc" RTF, ".html").
+QString HelpName(int32_t langId) {
     switch (langId & 0xFFFF) {
     case 1041:
-        return QStringLiteral("Nimbra_JP.doc");
+        return QStringLiteral("Nimbra_JP");
     case 2052:
-        return QStringLiteral("Nimbra_Cn.doc");
+        return QStringLiteral("Nimbra_Cn");
     default:
-        return QStringLiteral("Nimbra_En.doc");
+        return QStringLiteral("Nimbra_En");
     }
 }
 
@@ -189,8 +190,7 @@ void CNimbra::ChooseOutputFolder(int choice) {
     switch (choice) {
     case 0:
     case 1:
-        SetOutputFolderText(StandardFolder(choice == 0 ? QStandardPaths::DesktopLocation
-                                                       : QStandardPaths::DocumentsLocation));
+        SetOutputFolderText(choice == 0 ? DesktopFolder() : DocumentsFolder());
         if (pathBrowseBtn_ != nullptr) {
             pathBrowseBtn_->SetEnabled(false);
         }
@@ -210,14 +210,38 @@ void CNimbra::ChooseOutputFolder(int choice) {
 }
 
 std::optional<QString> CNimbra::BrowseForOutputFolder() {
-    return desktop_.ChooseFolder(Owner(), LocalizedString(216));
+    std::optional<QString> folder =
+        desktop_.ChooseFolder(Owner(), LocalizedString(216), DialogStartFolder());
+    if (folder) {
+        RememberDialogFolder(*folder);
+    }
+    return folder;
+}
+
+QString CNimbra::DialogStartFolder() const {
+    if (!lastDialogFolder_.isEmpty() && QFileInfo(lastDialogFolder_).isDir()) {
+        return lastDialogFolder_;
+    }
+    return DesktopFolder();
 }
 
 // ---- opening files ----
 
 void CNimbra::OpenHelpDocument() {
-    desktop_.OpenFile(ui::ProgramDataFolder(QStringLiteral("doc")) + u'/' +
-                      HelpDocumentName(StringLangId()));
+    const QString help =
+        ui::ProgramDataFolder(QStringLiteral("doc")) + u'/' + HelpName(StringLangId());
+    const QString document = help + QStringLiteral(".doc");
+    if (desktop_.HasHandlerFor(document) && desktop_.OpenFile(document)) {
+        return;
+    }
+    // Many desktops have no word processor, but every one has a browser.
+    const QString page = help + QStringLiteral(".html");
+    if (QFileInfo(page).isFile() && desktop_.HasHandlerFor(page) && desktop_.OpenFile(page)) {
+        return;
+    }
+    ui::ShowMessageBox(ui::RequestFromStyle(Owner(),
+                                            LocalizedString(kMsgHelpNotOpened).arg(document),
+                                            LocalizedString(kMsgNoticeCaption), ui::kMbOk));
 }
 
 void CNimbra::OpenSelectedImage() {
@@ -306,10 +330,12 @@ void CNimbra::CancelConversion() {
 }
 
 void CNimbra::AddImageFile() {
-    const std::optional<QString> path = desktop_.ChooseImageFile(Owner(), UiLanguage());
+    const std::optional<QString> path =
+        desktop_.ChooseImageFile(Owner(), UiLanguage(), DialogStartFolder());
     if (!path) {
         return;
     }
+    RememberDialogFolder(QFileInfo(*path).absolutePath());
     ImageEntry record = RecordForPath(*path);
     // A file the probe cannot read is listed all the same, with no dimensions and no type.
     ProbeImage(record.folder, record.fileName, record);
@@ -321,11 +347,13 @@ void CNimbra::AddImageFile() {
 
 void CNimbra::AddImageFolder() {
     HoldControls();
-    const std::optional<QString> folder = desktop_.ChooseFolder(Owner(), LocalizedString(215));
+    const std::optional<QString> folder =
+        desktop_.ChooseFolder(Owner(), LocalizedString(215), DialogStartFolder());
     if (!folder) {
         ReleaseControls();
         return;
     }
+    RememberDialogFolder(*folder);
     const bool started =
         StartJob([this, folder = WithTrailingSlash(*folder)](JobProgress& progress) {
             SetStringLanguage(UiLanguage());

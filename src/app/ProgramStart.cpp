@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "PaintManagerUI.h"
 #include "ProgramFolders.h"
+#include "QtTranslations.h"
 #include "ShowLocalizedMessage.h"
 #include "SingleInstance.h"
 #include "TerminationRequests.h"
@@ -30,8 +31,19 @@ void SelectSkin(int uiLanguage) {
     ui::CPaintManagerUI::SetResourceZip(SkinArchiveName(uiLanguage), false);
 }
 
+void ShowMainWindow(CNimbra& window, int uiLanguage) {
+    window.SetUiLanguage(uiLanguage);
+    window.Create(nullptr, QStringLiteral("Nimbra"), ui::WindowKind::Frame,
+                  QRect(0, 0, kDefaultWidth, kDefaultHeight));
+    window.SetIcon(QIcon::fromTheme(QStringLiteral("io.github.corvane.Nimbra"),
+                                    QIcon(QStringLiteral(":/nimbra/icon.svg"))));
+    window.CenterWindow();
+    window.ShowWindow(true);
+}
+
 int RunNimbra() {
     const int uiLanguage = UiLanguageForLangId(SystemLangId());
+    UseQtTranslations(uiLanguage);
     SingleInstance instance;
     if (!instance.TryAcquire()) {
         ShowLocalizedMessage(nullptr, kMsgAlreadyRunning, kMsgNoticeCaption,
@@ -43,13 +55,7 @@ int RunNimbra() {
 
     SystemDesktopServices desktop;
     auto window = std::make_unique<CNimbra>(desktop);
-    window->SetUiLanguage(uiLanguage);
-    window->Create(nullptr, QStringLiteral("Nimbra"), ui::WindowKind::Frame,
-                   QRect(0, 0, kDefaultWidth, kDefaultHeight));
-    window->SetIcon(QIcon::fromTheme(QStringLiteral("io.github.corvane.Nimbra"),
-                                     QIcon(QStringLiteral(":/nimbra/icon.svg"))));
-    window->CenterWindow();
-    window->ShowWindow(true);
+    ShowMainWindow(*window, uiLanguage);
     // The session ending or a kill request closes the window as the window manager would: once
     // the running jobs have ended.
     TerminationRequests termination([&window] { window->SendSysCommand(ui::SysCommand::Close); });

@@ -4,12 +4,12 @@
 #include "SettingNumbers.h"
 #include "SettingsFileEntries.h"
 #include "SettingsPageOptions.h"
+#include "UserFolders.h"
 #include "WideToAnsi.h"
 
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QStandardPaths>
 #include <array>
 
 namespace nimbra {
@@ -52,8 +52,8 @@ const QString& TextOf(const ConversionSettings& settings, const SettingsFileEntr
 QMutex settingsPathLock;
 QString lastSettingsPath;
 
-QString FolderWithSeparator(QStandardPaths::StandardLocation location) {
-    return QStandardPaths::writableLocation(location) + u'/';
+QString WithSeparator(const QString& folder) {
+    return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
 QString CurrentDirectorySettingsFile() {
@@ -102,9 +102,8 @@ int FolderChoice(const QString& folder, const SettingsLocations& locations) {
 } // namespace
 
 SettingsLocations PlatformSettingsLocations() {
-    return SettingsLocations{CurrentDirectorySettingsFile(),
-                             FolderWithSeparator(QStandardPaths::DesktopLocation),
-                             FolderWithSeparator(QStandardPaths::DocumentsLocation)};
+    return SettingsLocations{CurrentDirectorySettingsFile(), WithSeparator(DesktopFolder()),
+                             WithSeparator(DocumentsFolder())};
 }
 
 QString SettingsFilePath() {

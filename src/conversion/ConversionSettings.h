@@ -48,7 +48,7 @@ struct SettingsLocations {
 };
 
 // The settings file "OutPutSet.ini" in the current directory, the user's desktop and documents
-// folders (QStandardPaths, which follows the XDG user folders), each with a trailing "/".
+// folders (UserFolders.h: the home folder where one does not exist), each with a trailing "/".
 SettingsLocations PlatformSettingsLocations();
 
 // The settings file of the last LoadConversionSettings; before any load, the file in the

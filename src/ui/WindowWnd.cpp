@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 namespace nimbra::ui {
 namespace {
@@ -270,17 +271,30 @@ void CWindowWnd::CenterWindow() {
     if (widget_ == nullptr) {
         return;
     }
-    QRect area;
-    if (QWidget* parent = widget_->parentWidget()) {
-        area = parent->window()->frameGeometry();
-    } else if (QScreen* screen = widget_->screen()) {
-        area = screen->availableGeometry();
+    QWidget* parent = widget_->parentWidget();
+    const QRect available =
+        widget_->screen() != nullptr ? widget_->screen()->availableGeometry() : QRect();
+    if (parent == nullptr && !available.isEmpty()) {
+        const QSize frameExtra = widget_->frameGeometry().size() - widget_->size();
+        const QSize fitting = widget_->size()
+                                  .boundedTo(available.size() - frameExtra)
+                                  .expandedTo(widget_->minimumSize());
+        if (fitting != widget_->size()) {
+            widget_->resize(fitting);
+        }
     }
+    const QRect area = parent != nullptr ? parent->window()->frameGeometry() : available;
     if (area.isEmpty()) {
         return;
     }
     QRect frame = widget_->frameGeometry();
     frame.moveCenter(area.center());
+    if (!available.isEmpty()) {
+        frame.moveRight(std::min(frame.right(), available.right()));
+        frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+        frame.moveLeft(std::max(frame.left(), available.left()));
+        frame.moveTop(std::max(frame.top(), available.top()));
+    }
     widget_->move(frame.topLeft());
 }
 

@@ -56,7 +56,10 @@ public:
     void Close(int code = 0);
     int GetCloseCode() const { return closeCode_; }
     void ShowWindow(bool show = true);
-    // Centres the window on its parent window, or on the screen without one.
+    // Centres the window on its parent window, or on the screen without one, keeping it inside
+    // the available area of its screen (the top-left corner, with the caption, first). A window
+    // without a parent that is larger than that area is first made as small as the area allows
+    // (never below its minimum size), so that a small or scaled screen shows all of it.
     void CenterWindow();
     void SetIcon(const QIcon& icon);
     // Whether the window takes input; see the class comment.

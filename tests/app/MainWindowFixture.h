@@ -61,14 +61,26 @@ public:
     std::deque<std::optional<QString>> files;
     std::deque<std::optional<QString>> folders;
     QStringList folderTitles;
+    QStringList startFolders; // where each file or folder dialog opened
     QStringList opened;
 
-    std::optional<QString> ChooseImageFile(QWidget*, int) override { return Next(files); }
-    std::optional<QString> ChooseFolder(QWidget*, const QString& title) override {
+    std::optional<QString> ChooseImageFile(QWidget*, int, const QString& startFolder) override {
+        startFolders << startFolder;
+        return Next(files);
+    }
+    std::optional<QString> ChooseFolder(QWidget*, const QString& title,
+                                        const QString& startFolder) override {
         folderTitles << title;
+        startFolders << startFolder;
         return Next(folders);
     }
-    void OpenFile(const QString& path) override { opened << path; }
+    bool HasHandlerFor(const QString& path) override { return handles(path); }
+    bool OpenFile(const QString& path) override {
+        opened << path;
+        return true;
+    }
+    // Whether the desktop has a program for a file: every file has one unless a test says not.
+    std::function<bool(const QString&)> handles = [](const QString&) { return true; };
 
 private:
     static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
@@ -90,6 +102,13 @@ protected:
     void SetUp() override {
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(Q(dir_.path()));
+        // A home of its own with the usual folders, as a set-up desktop has them.
+        previousHome_ = qgetenv("HOME");
+        previousConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home_.path().c_str());
+        qputenv("XDG_CONFIG_HOME", (home_.path() / ".config").c_str());
+        fs::create_directory(home_.path() / "Desktop");
+        fs::create_directory(home_.path() / "Documents");
         ui::SetMessageBoxAnswerer([this](const ui::MessageBoxRequest& request) {
             boxes_.push_back(request);
             if (onBox_) {
@@ -105,6 +124,12 @@ protected:
         window_.reset();
         ui::SetMessageBoxAnswerer({});
         QDir::setCurrent(previousDir_);
+        qputenv("HOME", previousHome_);
+        if (previousConfigHome_.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", previousConfigHome_);
+        }
     }
 
     void Open(int language) {
@@ -200,12 +225,15 @@ protected:
     }
 
     TempDir dir_;
+    TempDir home_;
     ScriptedDesktop desktop_;
     std::unique_ptr<CNimbra> window_;
     std::vector<ui::MessageBoxRequest> boxes_;
     std::function<void(const ui::MessageBoxRequest&)> onBox_;
     ui::MessageBoxAnswer overwriteAnswer_ = ui::MessageBoxAnswer::Ok;
     QString previousDir_;
+    QByteArray previousHome_;
+    QByteArray previousConfigHome_;
 };
 
 } // namespace nimbra::app::test

@@ -299,7 +299,8 @@ TEST(PageOptionsFromTest, EachTextBecomesItsOwnOption) {
     EXPECT_EQ(defaults.rotation, 0);
 }
 
-// The platform's own places: the current directory and the XDG user folders.
+// The platform's own places: the current directory and the XDG user folders, or the home folder
+// where they do not exist.
 TEST(PlatformSettingsTest, UsesTheCurrentDirectoryAndTheUserFolders) {
     test::TempDir home;
     test::TempDir work;
@@ -308,8 +309,14 @@ TEST(PlatformSettingsTest, UsesTheCurrentDirectoryAndTheUserFolders) {
     ASSERT_EQ(::setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1), 0);
     ASSERT_EQ(::chdir(work.path().c_str()), 0);
 
+    // A fresh account without the folders: the home folder stands in for both.
     SettingsLocations locations = PlatformSettingsLocations();
     EXPECT_EQ(locations.settingsFile, QDir::currentPath() + "/OutPutSet.ini");
+    EXPECT_EQ(locations.desktopFolder, homePath + "/");
+    EXPECT_EQ(locations.documentsFolder, homePath + "/");
+    std::filesystem::create_directories(home.path() / "Desktop");
+    std::filesystem::create_directories(home.path() / "Documents");
+    locations = PlatformSettingsLocations();
     EXPECT_EQ(locations.desktopFolder, homePath + "/Desktop/");
     EXPECT_EQ(locations.documentsFolder, homePath + "/Documents/");
 

@@ -7,6 +7,7 @@ OutPutSet.ini, the messages of its string table), and copied beside the programs
     HelpDocumentTest.py SOURCE_DIR BUILD_DIR NIMBRA_CONVERT [unittest arguments]
 """
 
+import html.parser
 import pathlib
 import re
 import subprocess
@@ -14,6 +15,9 @@ import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from string_table import read_string_table  # noqa: E402
 
 SOURCE = BUILD = CONVERT = None
 
@@ -124,18 +128,45 @@ def decode_rtf(data):
 
 
 def string_table(name):
-    table = {}
-    for line in (SOURCE / "resources" / "strings" / name).read_text(encoding="utf-8").splitlines():
-        match = re.match(r'(\d+)\t"(.*)"$', line)
-        if match:
-            text = match.group(2).replace('\\"', '"').replace("\\n", "\n").replace("\\\\", "\\")
-            table[int(match.group(1))] = text
-    return table
+    return read_string_table(SOURCE / "resources" / "strings" / name)
 
 
 def flat(text):
     """Blanks and line breaks as one blank, for comparing texts across line breaks."""
     return re.sub(r"\s+", " ", text).strip()
+
+
+class PageText(html.parser.HTMLParser):
+    """The text of an HTML page, its language, and the elements left open."""
+    VOID = {"meta", "br", "hr", "img", "link", "input"}
+
+    def __init__(self):
+        super().__init__()
+        self.parts, self.lang, self.open_tags, self.skip = [], None, [], 0
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "html":
+            self.lang = dict(attrs).get("lang")
+        if tag in ("style", "title"):
+            self.skip += 1
+        if tag not in self.VOID:
+            self.open_tags.append(tag)
+        if tag in ("p", "li", "td", "th", "tr", "h1", "h2", "h3", "pre", "br"):
+            self.parts.append("\n")
+
+    def handle_endtag(self, tag):
+        if tag in ("style", "title"):
+            self.skip -= 1
+        if not self.open_tags or self.open_tags[-1] != tag:
+            raise AssertionError("</%s> closes <%s>" % (tag, self.open_tags[-1:]))
+        self.open_tags.pop()
+
+    def handle_data(self, data):
+        if not self.skip:
+            self.parts.append(data)
+
+    def text(self):
+        return "".join(self.parts)
 
 
 class RtfReaderTest(unittest.TestCase):
@@ -263,6 +294,23 @@ class HelpDocumentTest(unittest.TestCase):
             for name in names:
                 with self.subTest(document=document, control=name):
                     self.assertIn(name, self.texts[language])
+
+    def test_build_makes_the_same_help_as_html_pages_beside_the_programs(self):
+        pages = {"en": ("Nimbra_En.html", "en"), "cn": ("Nimbra_Cn.html", "zh-CN"),
+                 "jp": ("Nimbra_JP.html", "ja")}
+        for language, (page, lang) in pages.items():
+            with self.subTest(page=page):
+                reader = PageText()
+                reader.feed((BUILD / "doc" / page).read_text(encoding="utf-8"))
+                reader.close()
+                self.assertEqual(reader.lang, lang)
+                self.assertEqual(reader.open_tags, [])
+                text = flat(reader.text())
+                # Every paragraph, item, heading and table cell of the document is on the page
+                # (the list markers are the page's own).
+                for line in self.texts[language].replace("\t", "\n").split("\n"):
+                    if flat(line) and not re.fullmatch(r"\d+\.|\u2022", flat(line)):
+                        self.assertTrue(flat(line) in text, "not on the page: " + flat(line))
 
     def test_build_copies_the_documents_beside_the_programs(self):
         for document, *_rest in LANGUAGES.values():

@@ -34,7 +34,8 @@ package=/tmp/$(basename "$deb")
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
 
 in_root apt-get update -qq
-# Recommends (the CJK fonts) left out to keep the download small; the dependencies are all there.
+# Recommends (the CJK fonts, Qt's translations) left out to keep the download small; the
+# dependencies are all there.
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "$package"
 in_root dpkg -s nimbra | sed -n 's/^\(Version\|Depends\): /  &/p'

@@ -83,6 +83,8 @@ empty=$(find "$prefix" -type d -empty)
 shopt -s nullglob
 for document in "$source"/doc/*.doc; do
     expect_file "share/nimbra/doc/$(basename "$document")"
+    # ... and the same help as an HTML page, for desktops without a program for RTF
+    expect_file "share/nimbra/doc/$(basename "$document" .doc).html"
 done
 shopt -u nullglob
 

@@ -14,7 +14,10 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // A program may have chosen offscreen screens of its own (offscreen:configfile=...).
+        if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(u"offscreen:")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
         static int argc = 1;
         static char name[] = "ui_tests";
         static char* argv[] = {name, nullptr};

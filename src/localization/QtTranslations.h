@@ -1,0 +1,13 @@
+#pragma once
+
+namespace nimbra {
+
+// Qt's own texts (the buttons of message boxes, the file and folder dialogs) in the interface
+// language `uiLanguage` (0 Chinese, 1 English, 2 Japanese), from the translations that Qt
+// installs (Debian's qt6-translations-l10n). The translation of the language before is taken
+// out first, so English shows Qt's own English again. Call on the UI thread, at start and at
+// every language switch. Returns whether a translation is in use: false for English and when
+// the language's translation is not installed (Qt's English texts then stay).
+bool UseQtTranslations(int uiLanguage);
+
+} // namespace nimbra
