@@ -28,6 +28,7 @@ PROBE_IMAGES = 1000
 PROBE_SECONDS = 0.3
 
 MB = 1_000_000
+SMALLER_SECTION = "## Image quality Smaller against Ghostscript"
 
 
 class RunFailed(Exception):
@@ -503,8 +504,15 @@ def main():
     text = "\n".join(lines)
     print(text)
     os.makedirs(os.path.dirname(os.path.abspath(args.results)), exist_ok=True)
+    # bench/smaller keeps its own section at the end of the same file.
+    kept = ""
+    if os.path.exists(args.results):
+        with open(args.results) as f:
+            previous = f.read()
+        if SMALLER_SECTION in previous:
+            kept = "\n" + previous[previous.index(SMALLER_SECTION):]
     with open(args.results, "w") as f:
-        f.write(text)
+        f.write(text + kept)
     print(f"bench: written to {args.results}", file=sys.stderr)
     return 0 if passed == len(targets) else 1
 

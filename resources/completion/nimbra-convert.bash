@@ -26,7 +26,15 @@ _nimbra_convert() {
             _filedir ini
             return
             ;;
-        --margins | --scale | --opacity)
+        --quality)
+            COMPREPLY=($(compgen -W 'original smaller' -- "$cur"))
+            return
+            ;;
+        --max-dpi)
+            COMPREPLY=($(compgen -W '150 200 300' -- "$cur"))
+            return
+            ;;
+        --margins | --scale | --opacity | --jpeg-quality)
             return
             ;;
         -h | --help | -v | --version)
@@ -37,7 +45,7 @@ _nimbra_convert() {
 
     if [[ "$cur" == -* ]]; then
         COMPREPLY=($(compgen -W '-o --output --page-size --margins --scale --opacity --rotate
-            --fast-web-view --open-password-file --permission-password-file --settings --force
+            --fast-web-view --quality --max-dpi --jpeg-quality --open-password-file --permission-password-file --settings --force
             --info --quiet -h --help -v --version' -- "$cur"))
         return
     fi

@@ -11,6 +11,11 @@ namespace nimbra::cli {
 
 namespace {
 
+// The resolutions --max-dpi takes: below 50 a page is unreadable, above 1200 nothing gets
+// smaller.
+constexpr int kMinMaxDpi = 50;
+constexpr int kMaxMaxDpi = 1200;
+
 namespace option {
 constexpr std::string_view output = "output";
 constexpr std::string_view pageSize = "page-size";
@@ -19,6 +24,9 @@ constexpr std::string_view scale = "scale";
 constexpr std::string_view opacity = "opacity";
 constexpr std::string_view rotate = "rotate";
 constexpr std::string_view fastWebView = "fast-web-view";
+constexpr std::string_view quality = "quality";
+constexpr std::string_view maxDpi = "max-dpi";
+constexpr std::string_view jpegQuality = "jpeg-quality";
 constexpr std::string_view openPassword = "open-password-file";
 constexpr std::string_view permissionPassword = "permission-password-file";
 constexpr std::string_view settings = "settings";
@@ -31,21 +39,15 @@ constexpr std::string_view version = "version";
 
 std::vector<OptionSpec> OptionSpecs() {
     return {
-        {option::output, 'o', true},
-        {option::pageSize, 0, true},
-        {option::margins, 0, true},
-        {option::scale, 0, true},
-        {option::opacity, 0, true},
-        {option::rotate, 0, true},
-        {option::fastWebView, 0, false},
-        {option::openPassword, 0, true},
-        {option::permissionPassword, 0, true},
-        {option::settings, 0, true},
-        {option::force, 0, false},
-        {option::info, 0, false},
-        {option::quiet, 0, false},
-        {option::help, 'h', false},
-        {"?", 0, false},
+        {option::output, 'o', true},     {option::pageSize, 0, true},
+        {option::margins, 0, true},      {option::scale, 0, true},
+        {option::opacity, 0, true},      {option::rotate, 0, true},
+        {option::fastWebView, 0, false}, {option::quality, 0, true},
+        {option::maxDpi, 0, true},       {option::jpegQuality, 0, true},
+        {option::openPassword, 0, true}, {option::permissionPassword, 0, true},
+        {option::settings, 0, true},     {option::force, 0, false},
+        {option::info, 0, false},        {option::quiet, 0, false},
+        {option::help, 'h', false},      {"?", 0, false},
         {option::version, 'v', false},
     };
 }
@@ -65,6 +67,13 @@ constexpr const char* kHelp =
     "  --opacity <PCT>                    Image opacity in per cent, 0 to 100.\n"
     "  --rotate <DEG>                     Page rotation: 0, 90, 180 or 270.\n"
     "  --fast-web-view                    Write a linearized (fast web view) file.\n"
+    "  --quality <original|smaller>       Image quality: original (default) embeds every\n"
+    "                                     image without loss; smaller downscales photos above\n"
+    "                                     --max-dpi and stores them as JPEG where that is\n"
+    "                                     smaller (scans and few-colour images stay lossless).\n"
+    "  --max-dpi <DPI>                    With smaller: the resolution images keep at their\n"
+    "                                     size on the page, 50 to 1200. Default 150.\n"
+    "  --jpeg-quality <Q>                 With smaller: JPEG quality, 1 to 100. Default 80.\n"
     "  --open-password-file <FILE>        Read the open password from FILE (- for standard\n"
     "                                     input).\n"
     "  --permission-password-file <FILE>  Read the permission password from FILE (- for\n"
@@ -202,6 +211,45 @@ std::optional<UsageError> ApplyRotation(const std::string& text, pdf::DocumentOp
     return std::nullopt;
 }
 
+std::optional<UsageError> ApplyWholeNumber(std::string_view name, const std::string& text, int low,
+                                           int high, int& target) {
+    const auto value = ParseNumber(text);
+    if (!value || *value != std::floor(*value) || *value < low || *value > high) {
+        return Bad(name, "expected a whole number from " + std::to_string(low) + " to " +
+                             std::to_string(high) + ", got \"" + text + "\"");
+    }
+    target = static_cast<int>(*value);
+    return std::nullopt;
+}
+
+std::optional<UsageError> ApplyImageQuality(const OptionParser& parser,
+                                            pdf::ImageQualityOptions& images) {
+    if (parser.isSet(option::quality)) {
+        const std::string text = parser.value(option::quality);
+        const std::string quality = Lowercase(Trimmed(text));
+        if (quality != "original" && quality != "smaller") {
+            return Bad(option::quality, "expected original or smaller, got \"" + text + "\"");
+        }
+        images.quality =
+            quality == "smaller" ? pdf::ImageQuality::Smaller : pdf::ImageQuality::Original;
+    }
+    std::optional<UsageError> error;
+    if (parser.isSet(option::maxDpi)) {
+        error = ApplyWholeNumber(option::maxDpi, parser.value(option::maxDpi), kMinMaxDpi,
+                                 kMaxMaxDpi, images.maxDpi);
+    }
+    if (!error && parser.isSet(option::jpegQuality)) {
+        error = ApplyWholeNumber(option::jpegQuality, parser.value(option::jpegQuality), 1, 100,
+                                 images.jpegQuality);
+    }
+    const bool tuned = parser.isSet(option::maxDpi) || parser.isSet(option::jpegQuality);
+    if (!error && tuned && images.quality != pdf::ImageQuality::Smaller) {
+        error = Bad(parser.isSet(option::maxDpi) ? option::maxDpi : option::jpegQuality,
+                    "only takes effect with --quality smaller");
+    }
+    return error;
+}
+
 std::optional<UsageError> ApplySettingsFile(const std::string& path,
                                             pdf::DocumentOptions& document) {
     SettingsPageOptions settings = PageOptionsFromSettingsFile(path);
@@ -237,6 +285,9 @@ std::optional<UsageError> ApplyPageOptions(const OptionParser& parser,
     }
     if (parser.isSet(option::fastWebView)) {
         document.linearize = true;
+    }
+    if (!error) {
+        error = ApplyImageQuality(parser, document.images);
     }
     return error;
 }

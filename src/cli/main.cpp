@@ -4,6 +4,7 @@
 
 #include "AllocatorTuning.h"
 #include "ConvertRequest.h"
+#include "FileSizeText.h"
 #include "FolderListing.h"
 #include "InfoLine.h"
 #include "InputFiles.h"
@@ -128,6 +129,17 @@ bool ReadPasswords(const ConvertRequest& request, pdf::SecurityOptions& security
     return true;
 }
 
+// What the user sees the options did: the size of the PDF written.
+void PrintSaved(const std::string& output) {
+    struct stat st {};
+    if (::stat(output.c_str(), &st) != 0) {
+        return;
+    }
+    const auto bytes = static_cast<uint64_t>(st.st_size);
+    std::printf("Saved %s: %s (%llu bytes)\n", output.c_str(), FileSizeText(bytes).c_str(),
+                static_cast<unsigned long long>(bytes));
+}
+
 int Convert(ConvertRequest request) {
     // Only a conversion allocates enough for the tuning to pay for itself.
     pdf::KeepFreedMemoryForReuse();
@@ -154,6 +166,9 @@ int Convert(ConvertRequest request) {
         bar.clear();
         PrintError(e.getErrorMessage());
         return kFailure;
+    }
+    if (!request.quiet) {
+        PrintSaved(request.output);
     }
     return kSuccess;
 }

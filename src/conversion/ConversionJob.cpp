@@ -178,6 +178,7 @@ ConversionEnding RunConversion(ConversionHost& host, JobProgress* progress,
 pdf::DocumentOptions DocumentOptionsFrom(const ConversionSettings& settings) {
     pdf::DocumentOptions options;
     options.page = PageOptionsFrom(settings);
+    options.images = ImageQualityFrom(settings);
     options.security.encryptUser = settings.encryptUser;
     options.security.userPassword = WideToAnsi(settings.userPassword);
     options.security.encryptOwner = settings.encryptOwner;

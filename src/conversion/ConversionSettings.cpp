@@ -38,6 +38,9 @@ constexpr std::array kTextOptions{
     TextOption{&kPageSettings.marginRight, &ConversionSettings::marginRight},
     TextOption{&kPageSettings.marginBottom, &ConversionSettings::marginBottom},
     TextOption{&kPageSettings.rotation, &ConversionSettings::rotation},
+    TextOption{&kImageQualitySettings.quality, &ConversionSettings::imageQuality},
+    TextOption{&kImageQualitySettings.maxDpi, &ConversionSettings::maxDpi},
+    TextOption{&kImageQualitySettings.jpegQuality, &ConversionSettings::jpegQuality},
 };
 
 const QString& TextOf(const ConversionSettings& settings, const SettingsFileEntry& entry) {
@@ -168,6 +171,11 @@ void ResetConversionSettings(ConversionSettings& settings) {
 
 pdf::PageOptions PageOptionsFrom(const ConversionSettings& settings) {
     return PageOptionsFromTexts(
+        [&](const SettingsFileEntry& entry) { return WideToAnsi(TextOf(settings, entry)); });
+}
+
+pdf::ImageQualityOptions ImageQualityFrom(const ConversionSettings& settings) {
+    return ImageQualityFromTexts(
         [&](const SettingsFileEntry& entry) { return WideToAnsi(TextOf(settings, entry)); });
 }
 

@@ -28,7 +28,10 @@ struct ConversionSettings {
     QString marginTop;
     QString marginRight;
     QString marginBottom;
-    QString rotation; // "0°", "90°", "180°" or "270°"; default "0°"
+    QString rotation;     // "0°", "90°", "180°" or "270°"; default "0°"
+    QString imageQuality; // "Original" (lossless, the default) or "Smaller"
+    QString maxDpi;       // Smaller: the resolution images keep on the page; default "150"
+    QString jpegQuality;  // Smaller: 1 to 100; default "80"
 
     bool operator==(const ConversionSettings&) const = default;
 };
@@ -74,7 +77,7 @@ bool SaveConversionSettings(const QString& settingsFile, const ConversionSetting
                             const QString& fileName, const QString& folder);
 
 // Puts every option back to its default: no passwords, no fast web view, 595 x 842 points,
-// no margins, scale and opacity 100, rotation "0°".
+// no margins, scale and opacity 100, rotation "0°", image quality "Original" (150 dpi, 80).
 void ResetConversionSettings(ConversionSettings& settings);
 
 // The number conversions of a starting conversion: the text goes through WideToAnsi and then
@@ -88,5 +91,8 @@ int ToSettingInt(const QString& text);
 // The page size, margins, scale, opacity and rotation of a starting conversion: each text of
 // `settings` converted by ToSettingFloat or ToSettingInt.
 pdf::PageOptions PageOptionsFrom(const ConversionSettings& settings);
+
+// The image quality of a starting conversion, as ImageQualityFromTexts reads it.
+pdf::ImageQualityOptions ImageQualityFrom(const ConversionSettings& settings);
 
 } // namespace nimbra

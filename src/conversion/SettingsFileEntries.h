@@ -38,4 +38,15 @@ struct PageSettingsEntries {
 };
 inline constexpr PageSettingsEntries kPageSettings{};
 
+// The image quality, in a section of its own: a file written before it existed reads as
+// "Original", the lossless embedding.
+inline constexpr std::string_view kQualityOriginal = "Original";
+inline constexpr std::string_view kQualitySmaller = "Smaller";
+struct ImageQualityEntries {
+    SettingsFileEntry quality{"ImageQuality", "Quality", kQualityOriginal};
+    SettingsFileEntry maxDpi{"ImageQuality", "MaxDpi", "150"};
+    SettingsFileEntry jpegQuality{"ImageQuality", "JpegQuality", "80"};
+};
+inline constexpr ImageQualityEntries kImageQualitySettings{};
+
 } // namespace nimbra

@@ -32,6 +32,21 @@ PageOptionsFromTexts(const std::function<std::string(const SettingsFileEntry&)>&
     return page;
 }
 
+pdf::ImageQualityOptions
+ImageQualityFromTexts(const std::function<std::string(const SettingsFileEntry&)>& textOf) {
+    const auto numberIn = [&](const SettingsFileEntry& entry, int low, int high) {
+        const int value = SettingIntFromText(textOf(entry));
+        return value >= low && value <= high ? value : SettingIntFromText(entry.defaultValue);
+    };
+    pdf::ImageQualityOptions images;
+    images.quality = SameNameIgnoringCase(textOf(kImageQualitySettings.quality), kQualitySmaller)
+                         ? pdf::ImageQuality::Smaller
+                         : pdf::ImageQuality::Original;
+    images.maxDpi = numberIn(kImageQualitySettings.maxDpi, 50, 1200);
+    images.jpegQuality = numberIn(kImageQualitySettings.jpegQuality, 1, 100);
+    return images;
+}
+
 SettingsPageOptions PageOptionsFromSettingsFile(const std::string& path) {
     const ProfileTextFile file = ReadProfileTextFile(path);
     const ProfileText& text = file.text;
@@ -41,6 +56,8 @@ SettingsPageOptions PageOptionsFromSettingsFile(const std::string& path) {
         [&](const SettingsFileEntry& entry) { return ReadEntry(text, entry); });
     result.options.linearize =
         SameNameIgnoringCase(ReadEntry(text, kPageSettings.linearize), kSettingTrue);
+    result.options.images = ImageQualityFromTexts(
+        [&](const SettingsFileEntry& entry) { return ReadEntry(text, entry); });
     return result;
 }
 

@@ -16,8 +16,8 @@ struct SettingsPageOptions {
     // something that is not taken for a settings file (not a regular file, larger than
     // kMaxProfileFileSize, or unreadable), which a caller may want to refuse.
     ProfileFileStatus file = ProfileFileStatus::Missing;
-    // Page size, margins, scale, opacity, rotation and fast web view from the file; the
-    // passwords are left empty, as the file never holds them.
+    // Page size, margins, scale, opacity, rotation, fast web view and image quality from the
+    // file; the passwords are left empty, as the file never holds them.
     pdf::DocumentOptions options;
 };
 
@@ -27,6 +27,12 @@ struct SettingsPageOptions {
 // cannot tie an entry to different options.
 pdf::PageOptions
 PageOptionsFromTexts(const std::function<std::string(const SettingsFileEntry&)>& textOf);
+
+// The image quality from the texts of its entries in kImageQualitySettings: "Smaller" in any
+// letter case is ImageQuality::Smaller, anything else Original; a resolution outside 50 to 1200
+// dpi or a JPEG quality outside 1 to 100 (as SettingIntFromText reads it) takes its default.
+pdf::ImageQualityOptions
+ImageQualityFromTexts(const std::function<std::string(const SettingsFileEntry&)>& textOf);
 
 // Reads the page options from the settings file at `path` (the bytes of the name) without Qt,
 // giving exactly what LoadConversionSettings followed by ToSettingFloat and ToSettingInt gives:

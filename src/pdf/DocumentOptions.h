@@ -25,10 +25,22 @@ struct SecurityOptions {
     std::string ownerPassword;
 };
 
+// How images are stored. Original embeds every image without loss; Smaller stores continuous-tone
+// images above `maxDpi` at their placed size downscaled, and continuous-tone images as JPEG of
+// `jpegQuality`, wherever that makes them smaller (see ReducedImage.h).
+enum class ImageQuality { Original, Smaller };
+
+struct ImageQualityOptions {
+    ImageQuality quality = ImageQuality::Original;
+    int maxDpi = 150;     // Smaller: the target resolution, 150, 200 or 300 in the dialog
+    int jpegQuality = 80; // Smaller: libjpeg's quality scale, 1 to 100
+};
+
 struct DocumentOptions {
     PageOptions page;
     SecurityOptions security;
     bool linearize = false; // fast web view
+    ImageQualityOptions images;
 };
 
 } // namespace nimbra::pdf

@@ -19,9 +19,9 @@ namespace {
 // the list, however the work was spread over the cores.
 class PreparationRun {
 public:
-    PreparationRun(const std::vector<std::string>& paths, SpoolBudget& budget,
-                   const std::atomic<bool>* cancel, size_t workers)
-        : paths_(paths), budget_(budget), cancel_(cancel), images_(paths.size()),
+    PreparationRun(const std::vector<std::string>& paths, const DocumentOptions& options,
+                   SpoolBudget& budget, const std::atomic<bool>* cancel, size_t workers)
+        : paths_(paths), options_(options), budget_(budget), cancel_(cancel), images_(paths.size()),
           running_(workers) {}
 
     void work() {
@@ -85,7 +85,7 @@ public:
 private:
     PreparedImage Prepare(size_t index) {
         try {
-            return PrepareImage(paths_[index], budget_);
+            return PrepareImage(paths_[index], options_, budget_);
         } catch (...) {
             RethrowNamingImage(paths_[index]);
         }
@@ -97,6 +97,7 @@ private:
     }
 
     const std::vector<std::string>& paths_;
+    const DocumentOptions& options_;
     SpoolBudget& budget_;
     const std::atomic<bool>* cancel_;
     std::atomic<size_t> next_{0};
@@ -112,11 +113,11 @@ private:
 } // namespace
 
 std::vector<std::shared_ptr<const PreparedImage>>
-PrepareImages(const std::vector<std::string>& paths, SpoolBudget& budget,
-              const SaveProgress& progress, const std::atomic<bool>* cancel) {
+PrepareImages(const std::vector<std::string>& paths, const DocumentOptions& options,
+              SpoolBudget& budget, const SaveProgress& progress, const std::atomic<bool>* cancel) {
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t count = std::min(cores, paths.size());
-    PreparationRun run(paths, budget, cancel, count);
+    PreparationRun run(paths, options, budget, cancel, count);
     std::vector<std::thread> workers;
     workers.reserve(count);
     for (size_t i = 0; i < count; ++i) {

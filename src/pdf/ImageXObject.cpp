@@ -129,38 +129,16 @@ void AttachSpool(QPDFObjectHandle& stream, std::shared_ptr<const PreparedImage> 
         filter, parms);
 }
 
-QPDFObjectHandle DecodedImage(QPDF& pdf, const std::shared_ptr<const PreparedImage>& image,
-                              IccProfileCache& cache, StreamDataFailure& failures) {
-    const imaging::PixelLayout& layout = image->layout;
-    const FlateStream& color = *image->pixels.color;
-    auto stream = NewImageStream(pdf, layout.width, layout.height);
-    auto dict = stream.getDict();
-    dict.replaceKey("/ColorSpace", ColorSpaceOf(pdf, layout.model, layout.paletteModel,
-                                                layout.palette, layout.iccProfile, cache));
-    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(layout.bitsPerComponent));
-    AttachSpool(
-        stream, image, &color.data, QPDFObjectHandle::newName("/FlateDecode"),
-        PredictorParms(color.pngPredictor, color.colors, color.bitsPerComponent, color.columns),
-        failures);
-    if (image->pixels.alpha) {
-        const FlateStream& alpha = *image->pixels.alpha;
-        auto mask = NewImageStream(pdf, layout.width, layout.height);
-        auto maskDict = mask.getDict();
-        maskDict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-        maskDict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(layout.alphaBits));
-        AttachSpool(mask, image, &alpha.data, QPDFObjectHandle::newName("/FlateDecode"),
-                    PredictorParms(alpha.pngPredictor, 1, alpha.bitsPerComponent, alpha.columns),
-                    failures);
-        dict.replaceKey("/SMask", mask);
-    }
-    return stream;
+QPDFObjectHandle CcittParms(int k, uint32_t columns, uint32_t rows) {
+    auto parms = QPDFObjectHandle::newDictionary();
+    parms.replaceKey("/K", QPDFObjectHandle::newInteger(k));
+    parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(columns));
+    parms.replaceKey("/Rows", QPDFObjectHandle::newInteger(rows));
+    return parms;
 }
 
 QPDFObjectHandle CcittParms(const imaging::EncodedImage& e) {
-    auto parms = QPDFObjectHandle::newDictionary();
-    parms.replaceKey("/K", QPDFObjectHandle::newInteger(e.ccittK));
-    parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(e.width));
-    parms.replaceKey("/Rows", QPDFObjectHandle::newInteger(e.height));
+    auto parms = CcittParms(e.ccittK, e.width, e.height);
     if (e.blackIs1) {
         parms.replaceKey("/BlackIs1", QPDFObjectHandle::newBool(true));
     }
@@ -180,6 +158,49 @@ QPDFObjectHandle Jbig2Parms(QPDF& pdf, const imaging::EncodedImage& e) {
     auto parms = QPDFObjectHandle::newDictionary();
     parms.replaceKey("/JBIG2Globals", globals);
     return parms;
+}
+
+// The filter and its parameters of a stream made from decoded pixels.
+std::pair<QPDFObjectHandle, QPDFObjectHandle> FilterOf(const PixelStream& stream, uint32_t width,
+                                                       uint32_t height) {
+    switch (stream.filter) {
+    case PdfFilter::Dct:
+        return {QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull()};
+    case PdfFilter::CcittFax:
+        return {QPDFObjectHandle::newName("/CCITTFaxDecode"), CcittParms(-1, width, height)};
+    default:
+        return {QPDFObjectHandle::newName("/FlateDecode"),
+                PredictorParms(stream.pngPredictor, stream.colors, stream.bitsPerComponent,
+                               stream.columns)};
+    }
+}
+
+QPDFObjectHandle DecodedImage(QPDF& pdf, const std::shared_ptr<const PreparedImage>& image,
+                              IccProfileCache& cache, StreamDataFailure& failures) {
+    const imaging::PixelLayout& layout = image->layout;
+    const PixelStream& color = *image->pixels.color;
+    auto stream = NewImageStream(pdf, layout.width, layout.height);
+    auto dict = stream.getDict();
+    dict.replaceKey("/ColorSpace", ColorSpaceOf(pdf, layout.model, layout.paletteModel,
+                                                layout.palette, layout.iccProfile, cache));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(layout.bitsPerComponent));
+    if (color.invertedCmyk) {
+        dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
+    }
+    auto [filter, parms] = FilterOf(color, layout.width, layout.height);
+    AttachSpool(stream, image, &color.data, filter, parms, failures);
+    if (image->pixels.alpha) {
+        const PixelStream& alpha = *image->pixels.alpha;
+        auto mask = NewImageStream(pdf, layout.width, layout.height);
+        auto maskDict = mask.getDict();
+        maskDict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+        maskDict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(layout.alphaBits));
+        AttachSpool(mask, image, &alpha.data, QPDFObjectHandle::newName("/FlateDecode"),
+                    PredictorParms(alpha.pngPredictor, 1, alpha.bitsPerComponent, alpha.columns),
+                    failures);
+        dict.replaceKey("/SMask", mask);
+    }
+    return stream;
 }
 
 QPDFObjectHandle PassedThroughImage(QPDF& pdf, const std::shared_ptr<const PreparedImage>& image,

@@ -150,6 +150,20 @@ void WriteDocument(const std::vector<std::shared_ptr<const PreparedImage>>& imag
     output.commit();
 }
 
+void ValidateImageQuality(const ImageQualityOptions& images) {
+    if (images.quality != ImageQuality::Smaller) {
+        return;
+    }
+    if (images.maxDpi < 1 || images.maxDpi > 9600) {
+        throw PtlException(PtlException::BadParameter, "bad image setting: resolution must be "
+                                                       "from 1 to 9600 dpi");
+    }
+    if (images.jpegQuality < 1 || images.jpegQuality > 100) {
+        throw PtlException(PtlException::BadParameter,
+                           "bad image setting: JPEG quality must be from 1 to 100");
+    }
+}
+
 } // namespace
 
 PdfDocument::PdfDocument(std::vector<std::string> imagePaths, DocumentOptions options)
@@ -159,12 +173,13 @@ void PdfDocument::save(const std::string& outputPath, const std::string& produce
                        const SaveProgress& progress, const std::atomic<bool>* cancel) const {
     UseNettleCrypto();
     ValidatePageOptions(options_.page);
+    ValidateImageQuality(options_.images);
     if (imagePaths_.empty()) {
         throw PtlException(PtlException::BadParameter, "no images to convert");
     }
     try {
         SpoolBudget budget(kSpoolMemory);
-        const auto images = PrepareImages(imagePaths_, budget, progress, cancel);
+        const auto images = PrepareImages(imagePaths_, options_, budget, progress, cancel);
         WriteDocument(images, options_, outputPath, producer, progress, cancel);
     } catch (const PtlException&) {
         throw;

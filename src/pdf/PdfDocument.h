@@ -13,7 +13,8 @@ namespace nimbra::pdf {
 using SaveProgress = std::function<void(int done, int total)>;
 
 // One PDF made of images, one page per image in list order, every page of the same size and
-// rotation, each image placed by PlaceImage and embedded without loss (see ImageXObject.h).
+// rotation, each image placed by PlaceImage and embedded without loss (see ImageXObject.h), or
+// made smaller where the options ask for it (SmallerImage.h).
 //
 // Building the document only records what to do; save() reads the images, one at a time per
 // worker, when the writer needs them. Every failure is a PtlException: BadParameter for the

@@ -113,6 +113,15 @@ Placement PlaceImage(const PageOptions& page, uint32_t columns, uint32_t rows, i
     return placement;
 }
 
+StoredSpan StoredSpanOnPage(const PageOptions& page, uint32_t columns, uint32_t rows,
+                            int orientation) {
+    const Placement placement = PlaceImage(page, columns, rows, orientation);
+    if (StandsOnItsSide(orientation)) {
+        return {placement.height, placement.width};
+    }
+    return {placement.width, placement.height};
+}
+
 std::string PageContent(const PageOptions& page, const Placement& placement,
                         const std::string& imageName, const std::string& graphicsStateName) {
     std::string content = "q\n";

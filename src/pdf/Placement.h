@@ -27,6 +27,15 @@ struct Placement {
 // above 0, or the margins leave no room.
 Placement PlaceImage(const PageOptions& page, uint32_t columns, uint32_t rows, int orientation);
 
+// The lengths in points that the stored image's rows and columns take on the page: the placed
+// width and height of PlaceImage, swapped for an orientation that stands the image on its side.
+struct StoredSpan {
+    double columnsLength = 0; // what the `columns` pixels of a row span
+    double rowsLength = 0;    // what the `rows` pixels of a column span
+};
+StoredSpan StoredSpanOnPage(const PageOptions& page, uint32_t columns, uint32_t rows,
+                            int orientation);
+
 // The content stream of a page that draws the image resource `imageName` at `placement`,
 // clipped to the page, through the graphics state `graphicsStateName` when it is not empty.
 std::string PageContent(const PageOptions& page, const Placement& placement,

@@ -3,14 +3,19 @@
 #include "ImageFile.h"
 #include "ImageSource.h"
 #include "PtlException.h"
+#include "SmallerImage.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace nimbra::pdf {
 
-PreparedImage PrepareImage(const std::string& path, SpoolBudget& budget) {
+PreparedImage PrepareImage(const std::string& path, const DocumentOptions& options,
+                           SpoolBudget& budget) {
     imaging::OpenedImage opened = imaging::OpenImageForEmbedding(path);
+    if (auto smaller = PrepareSmallerImage(path, opened, options, budget)) {
+        return std::move(*smaller);
+    }
     PreparedImage prepared;
     prepared.path = path;
     if (opened.encoded) {

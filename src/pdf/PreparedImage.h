@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentOptions.h"
 #include "EncodedImage.h"
 #include "ImageInfo.h"
 #include "PixelEncoder.h"
@@ -24,8 +25,11 @@ struct PreparedImage {
     EncodedPixels pixels;
 };
 
-// Opens the image at `path` and prepares it. Throws PtlException as the image layer does.
-PreparedImage PrepareImage(const std::string& path, SpoolBudget& budget);
+// Opens the image at `path` and prepares it as `options.images` asks: without loss, or smaller
+// (SmallerImage.h) for the place `options.page` gives it. Throws PtlException as the image
+// layer does.
+PreparedImage PrepareImage(const std::string& path, const DocumentOptions& options,
+                           SpoolBudget& budget);
 
 // To be called while an exception is handled: rethrows it, and an image fault (an image that
 // cannot be read, is corrupt, unsupported or too large) that names no image as a fault of the

@@ -1,8 +1,10 @@
 #include "BmpFixtures.h"
+#include "JpegFixtures.h"
 #include "PdfTools.h"
 #include "TempDir.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace nimbra {
@@ -91,6 +93,11 @@ TEST_F(NimbraConvertTest, UsageErrorsNameTheOption) {
          "--permission-password-file"},
         {image + out + " --settings " + ShellQuote(dir.path().string()), "--settings"},
         {image + out + " --settings " + ShellQuote(dir.file("none.ini")), "--settings"},
+        {image + out + " --quality best", "--quality"},
+        {image + out + " --quality smaller --max-dpi 10", "--max-dpi"},
+        {image + out + " --quality smaller --max-dpi 150.5", "--max-dpi"},
+        {image + out + " --quality smaller --jpeg-quality 0", "--jpeg-quality"},
+        {image + out + " --max-dpi 200", "--max-dpi"},
     };
     for (const auto& c : cases) {
         const CommandRun run = Convert(c.arguments);
@@ -202,6 +209,42 @@ TEST_F(NimbraConvertTest, InfoPrintsOneLinePerImage) {
     std::snprintf(dpi, sizeof dpi, "%f", double(float(11811 * 0.0254)));
     EXPECT_EQ(run.output, dir.file("a.bmp") + "\tBMP\t7\t13\t" + dpi + "\t" + dpi +
                               "\t8\t24\tNone\tRGB\tOtherCCITTEncoding\n");
+}
+
+TEST_F(NimbraConvertTest, SmallerQualityFromOptionsOrSettingsAndTheSizeIsPrinted) {
+    const std::string photo = dir.file("photo.jpg");
+    test::WriteJpeg(photo, test::JpegSpec{.width = 900, .height = 600, .photo = true});
+    const std::string settings = dir.file("OutPutSet.ini");
+    std::ofstream(settings) << "[ImageQuality]\nQuality=smaller\nMaxDpi=72\n";
+    const struct {
+        std::string options;
+        int width; // of the page image: 900 pixels over 595 points are 108.9 dpi
+    } cases[] = {
+        {"", 900},
+        {"--quality original", 900},
+        {"--quality smaller", 900},
+        {"--quality Smaller --max-dpi 72", 595},
+        {"--quality smaller --max-dpi 50 --jpeg-quality 60", 413},
+        {"--settings " + ShellQuote(settings), 595},
+        {"--settings " + ShellQuote(settings) + " --quality original", 900},
+    };
+    const std::string output = dir.file("out.pdf");
+    for (const auto& c : cases) {
+        const CommandRun run =
+            Convert(ShellQuote(photo) + " -o " + ShellQuote(output) + " --force " + c.options);
+        ASSERT_EQ(run.exitCode, 0) << c.options << "\n" << run.output;
+        EXPECT_TRUE(test::QpdfCheck(output));
+        EXPECT_EQ(imageWidths(output), std::vector<int>{c.width}) << c.options;
+        const std::string saved = "Saved " + output + ": ";
+        EXPECT_NE(run.output.find(saved), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(std::to_string(std::filesystem::file_size(output)) + " bytes)"),
+                  std::string::npos)
+            << run.output;
+    }
+    const CommandRun quiet =
+        Convert(ShellQuote(photo) + " -o " + ShellQuote(output) + " --force --quiet");
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.output, "");
 }
 
 TEST_F(NimbraConvertTest, HelpAndVersionNeedNoInput) {

@@ -50,6 +50,9 @@ ConversionSettings Customised() {
     settings.marginRight = "30";
     settings.marginBottom = "40";
     settings.rotation = QStringLiteral("90°");
+    settings.imageQuality = "Smaller";
+    settings.maxDpi = "200";
+    settings.jpegQuality = "60";
     return settings;
 }
 
@@ -87,6 +90,9 @@ TEST_F(ConversionSettingsTest, NewAndResetRecords) {
     EXPECT_EQ(settings.marginRight, "0");
     EXPECT_EQ(settings.marginBottom, "0");
     EXPECT_EQ(settings.rotation, QString::fromUtf16(u"0\u00B0"));
+    EXPECT_EQ(settings.imageQuality, "Original");
+    EXPECT_EQ(settings.maxDpi, "150");
+    EXPECT_EQ(settings.jpegQuality, "80");
 }
 
 TEST_F(ConversionSettingsTest, MissingFileGivesTheDefaults) {
@@ -125,6 +131,34 @@ TEST_F(ConversionSettingsTest, ReadsEveryValueWithoutRegardToCase) {
     EXPECT_FALSE(settings.encryptOwner || settings.encryptUser);
     EXPECT_TRUE(settings.ownerPassword.isEmpty() && settings.userPassword.isEmpty());
     EXPECT_TRUE(settings.ownerPasswordConfirm.isEmpty() && settings.userPasswordConfirm.isEmpty());
+}
+
+TEST_F(ConversionSettingsTest, ImageQualityHasKeysOfItsOwnThatAnOldFileLacks) {
+    const struct {
+        QByteArray file;
+        pdf::ImageQuality quality;
+        int maxDpi;
+        int jpegQuality;
+    } cases[] = {
+        // A file from before the image quality: lossless, as it always was.
+        {"[Scale]\nscale=90\n", pdf::ImageQuality::Original, 150, 80},
+        {"[imagequality]\nquality=SMALLER\nmaxdpi=300\njpegquality=92\n",
+         pdf::ImageQuality::Smaller, 300, 92},
+        {"[ImageQuality]\nQuality=Smallest\nMaxDpi=200\n", pdf::ImageQuality::Original, 200, 80},
+        // Values the engine cannot use fall back to their defaults.
+        {"[ImageQuality]\nQuality=Smaller\nMaxDpi=7\nJpegQuality=101\n", pdf::ImageQuality::Smaller,
+         150, 80},
+        {"[ImageQuality]\nQuality=Smaller\nMaxDpi=abc\nJpegQuality=0\n", pdf::ImageQuality::Smaller,
+         150, 80},
+    };
+    for (const auto& c : cases) {
+        ConversionSettings settings = Customised();
+        loadFile(c.file, settings);
+        const pdf::ImageQualityOptions images = ImageQualityFrom(settings);
+        EXPECT_EQ(images.quality, c.quality) << c.file.toStdString();
+        EXPECT_EQ(images.maxDpi, c.maxDpi) << c.file.toStdString();
+        EXPECT_EQ(images.jpegQuality, c.jpegQuality) << c.file.toStdString();
+    }
 }
 
 TEST_F(ConversionSettingsTest, FastWebViewOnlyForTrue) {
@@ -215,7 +249,8 @@ TEST_F(ConversionSettingsTest, SavesEveryKeyInOrderWithoutPasswords) {
                        "[Top]\nTop=20\n"
                        "[Right]\nRight=30\n"
                        "[Bottom]\nBottom=40\n"
-                       "[Rotate]\nRotate=90\xC2\xB0\n");
+                       "[Rotate]\nRotate=90\xC2\xB0\n"
+                       "[ImageQuality]\nQuality=Smaller\nMaxDpi=200\nJpegQuality=60\n");
     EXPECT_FALSE(written.contains("Secret"));
 
     ConversionSettings plain = Defaults();

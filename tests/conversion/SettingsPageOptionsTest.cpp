@@ -23,6 +23,7 @@ pdf::DocumentOptions ThroughConversionSettings(const std::string& path) {
     pdf::DocumentOptions document;
     document.page = PageOptionsFrom(settings);
     document.linearize = settings.linearize;
+    document.images = ImageQualityFrom(settings);
     return document;
 }
 
@@ -44,6 +45,9 @@ void ExpectSameOptions(const pdf::DocumentOptions& actual, const pdf::DocumentOp
     EXPECT_TRUE(Same(a.opacityPercent, e.opacityPercent)) << what << ": " << a.opacityPercent;
     EXPECT_EQ(a.rotation, e.rotation) << what;
     EXPECT_EQ(actual.linearize, expected.linearize) << what;
+    EXPECT_EQ(actual.images.quality, expected.images.quality) << what;
+    EXPECT_EQ(actual.images.maxDpi, expected.images.maxDpi) << what;
+    EXPECT_EQ(actual.images.jpegQuality, expected.images.jpegQuality) << what;
     EXPECT_FALSE(actual.security.encryptUser || actual.security.encryptOwner) << what;
 }
 
@@ -120,6 +124,10 @@ std::vector<PageCase> PageCases() {
         {"fast web view TRUE and more", Line("BLine", "bLine", "TRUEx")},
         {"fast web view 1", Line("BLine", "bLine", "1")},
         {"fast web view overlong", Line("BLine", "bLine", "TRUE" + std::string(300, 'x'))},
+        {"image quality smaller", "[ImageQuality]\nQuality=smaller\nMaxDpi=300\nJpegQuality=90\n",
+         S::Read},
+        {"image quality unusable", "[ImageQuality]\nQuality=Smaller\nMaxDpi=1201\nJpegQuality=x\n",
+         S::Read},
     };
 }
 

@@ -90,9 +90,11 @@ SourceImage WriteJpeg(const std::string& path, const JpegSpec& spec) {
             for (int c = 0; c < image.channels; ++c) {
                 // Smooth gradients survive lossy coding nearly unchanged.
                 image.samples.push_back(
-                    static_cast<uint16_t>((x * 255 / (spec.width + 1) + y * 97 / (spec.height + 1) +
-                                           static_cast<uint32_t>(c) * 60) %
-                                          256));
+                    spec.photo ? PhotoSample(x, y, c, 8)
+                               : static_cast<uint16_t>((x * 255 / (spec.width + 1) +
+                                                        y * 97 / (spec.height + 1) +
+                                                        static_cast<uint32_t>(c) * 60) %
+                                                       256));
             }
         }
     }

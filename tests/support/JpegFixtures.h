@@ -26,6 +26,7 @@ struct JpegSpec {
     double exifDpi = 0;      // and with this resolution (per inch) when above 0
     bool adobeMarker = true; // CMYK/YCCK: libjpeg's Adobe marker (stored samples inverted)
     std::vector<uint8_t> iccProfile = {}; // APP2 ICC_PROFILE markers when not empty
+    bool photo = false; // PhotoSample's pattern instead of gradients that wrap around
 };
 
 // Writes a JPEG with libjpeg's encoder and returns the samples given to it (the file holds

@@ -91,6 +91,8 @@ std::vector<PdfImageRow> PdfImages(const std::string& pdf, const std::string& pa
         fields >> row.page >> num >> row.type >> row.width >> row.height >> row.color >>
             row.components >> row.bitsPerComponent >> row.encoding;
         if (fields) {
+            std::string interpolate, object, generation;
+            fields >> interpolate >> object >> generation >> row.xPpi >> row.yPpi;
             rows.push_back(row);
         }
     }

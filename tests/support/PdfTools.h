@@ -28,6 +28,8 @@ struct PdfImageRow {
     int components = 0;
     int bitsPerComponent = 0;
     std::string encoding; // image, jpeg, jpx, jbig2, ccitt
+    int xPpi = 0;         // the image's resolution where it is drawn, in pixels per inch
+    int yPpi = 0;
 };
 std::vector<PdfImageRow> PdfImages(const std::string& pdf, const std::string& password = "");
 

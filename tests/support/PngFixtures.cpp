@@ -30,7 +30,8 @@ SourceImage MakeSource(const PngSpec& spec) {
     for (uint32_t y = 0; y < spec.height; ++y) {
         for (uint32_t x = 0; x < spec.width; ++x) {
             for (int c = 0; c < image.channels; ++c) {
-                uint16_t value = PatternSample(x, y, c, spec.bitDepth);
+                uint16_t value = spec.photo ? PhotoSample(x, y, c, spec.bitDepth)
+                                            : PatternSample(x, y, c, spec.bitDepth);
                 if (spec.color == PngColor::Palette) {
                     value = static_cast<uint16_t>(value % (image.palette.size() / 3));
                 }

@@ -26,6 +26,7 @@ struct PngSpec {
     uint32_t pixelsPerMetreY = 0;
     int exifOrientation = 0;        // an eXIf chunk with this orientation when not zero
     std::vector<uint8_t> exif = {}; // an eXIf chunk with exactly these bytes when not empty
+    bool photo = false;             // PhotoSample's smooth pattern instead of PatternSample's
 };
 
 // Writes a PNG with libpng's encoder and returns the pixels it holds. Throws on failure.

@@ -1,6 +1,7 @@
 #include "SourceImage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nimbra::test {
 
@@ -34,6 +35,15 @@ uint16_t PatternSample(uint32_t x, uint32_t y, int channel, int bits) {
         return static_cast<uint16_t>(value * 257u + x * 3u);
     }
     return static_cast<uint16_t>(value & ((1u << bits) - 1));
+}
+
+uint16_t PhotoSample(uint32_t x, uint32_t y, int channel, int bits) {
+    const double c = channel;
+    const double wave = 0.5 + 0.22 * std::sin(x * (0.013 + 0.004 * c) + c) +
+                        0.2 * std::cos(y * (0.017 - 0.003 * c) + 0.7 * c) +
+                        0.05 * std::sin((x + y) * 0.05);
+    const double top = double((1u << bits) - 1);
+    return static_cast<uint16_t>(std::clamp(wave, 0.0, 1.0) * top + 0.5);
 }
 
 std::vector<uint8_t> MinimalIccProfile(int components) {

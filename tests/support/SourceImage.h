@@ -33,6 +33,10 @@ std::vector<uint8_t> PackSamples(const std::vector<uint16_t>& values, int bits);
 // A test pattern: a value of `bits` bits that differs between neighbouring pixels and channels.
 uint16_t PatternSample(uint32_t x, uint32_t y, int channel, int bits);
 
+// A smooth test pattern, like a photograph's: gentle waves that differ per channel, which lossy
+// coding and downscaling keep nearly unchanged.
+uint16_t PhotoSample(uint32_t x, uint32_t y, int channel, int bits);
+
 // A small ICC profile with a valid header (no tags) for `components` 1, 3 or 4, enough for readers
 // that check the header.
 std::vector<uint8_t> MinimalIccProfile(int components);

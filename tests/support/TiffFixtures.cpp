@@ -101,7 +101,8 @@ SourceImage MakeSamples(const TiffOptions& o) {
                 pixel[colours] = static_cast<uint16_t>(alpha);
             }
             for (int c = 0; c < colours; ++c) {
-                uint32_t value = PatternSample(x, y, c, o.bitsPerSample);
+                uint32_t value = o.photo ? PhotoSample(x, y, c, o.bitsPerSample)
+                                         : PatternSample(x, y, c, o.bitsPerSample);
                 if (o.alpha == TiffAlpha::Associated) {
                     value = (value * alpha + maximum / 2) / maximum;
                 }

@@ -46,11 +46,12 @@ struct TiffOptions {
     TiffResolutionUnit resolutionUnit = TiffResolutionUnit::Absent;
     float xResolution = 0;
     float yResolution = 0;
-    std::vector<uint8_t> iccProfile;
+    std::vector<uint8_t> iccProfile = {};
     // Palette: each 16-bit colour map entry is its 8-bit palette value times this factor plus
     // this offset (at most 65535).
     uint32_t colourMapFactor = 257;
     uint32_t colourMapOffset = 0;
+    bool photo = false; // colour samples of PhotoSample's pattern instead of PatternSample's
 };
 
 // Writes the TIFF file and returns the samples it stores: `channels` = samples per pixel

@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""The image quality Smaller against Ghostscript's pdfwrite with -dPDFSETTINGS=/ebook, which
+users are told to run on a lossless PDF to make it small enough to send.
+
+For each case (the benchmark corpus, and 40 large phone-style photos) it makes the lossless PDF
+with nimbra-convert, then times, runs after runs and alternately, `nimbra-convert --quality
+smaller` on the images and `gs ... /ebook` on the lossless PDF: wall time, peak memory (GNU
+time), size. Then, for every continuous-tone page, the PSNR of the page image (as pdfimages
+decodes it) against the source decoded by ImageMagick and averaged down to the same size by
+exact area averaging. Called by bench/smaller, which builds the program and the images."""
+
+import argparse
+import glob
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+MB = 1_000_000
+TIME_RATIO = 0.20
+PEAK_BYTES = 60 * MB
+SECTION = "## Image quality Smaller against Ghostscript"
+
+CONTINUOUS = ["jpeg", "png", "png-alpha", "bmp", "gif", "jp2", "phone"]
+
+
+def run_timed(argv):
+    """Wall seconds and peak resident bytes of one run, through GNU time."""
+    with tempfile.NamedTemporaryFile(mode="r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", report.name] + argv, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wall, kb = report.read().split()[-2:]
+    return float(wall), int(kb) * 1024
+
+
+def image_files(folders):
+    files = []
+    for folder in folders:
+        files += sorted(f for f in glob.glob(os.path.join(folder, "*")) if os.path.isfile(f))
+    return files
+
+
+def read_pnm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    header = re.match(rb"(P[56])\s+(?:#.*\s+)*(\d+)\s+(\d+)\s+(\d+)\s", data)
+    magic, width, height, top = header.group(1), *map(int, header.groups()[1:])
+    channels = 3 if magic == b"P6" else 1
+    pixels = np.frombuffer(data[header.end():], dtype=np.uint8 if top < 256 else ">u2")
+    return pixels[: width * height * channels].reshape(height, width, channels).astype(np.float64)
+
+
+def source_pixels(path, work):
+    out = os.path.join(work, "source.ppm")
+    subprocess.run(["convert", path + "[0]", "-alpha", "off", "-depth", "8", "ppm:" + out],
+                   check=True, stderr=subprocess.DEVNULL)
+    return read_pnm(out)
+
+
+def area_weights(n_in, n_out):
+    """Rows of weights: output pixel i is the exact mean of the input span it covers."""
+    w = np.zeros((n_out, n_in))
+    for i in range(n_out):
+        a, b = i * n_in / n_out, (i + 1) * n_in / n_out
+        for j in range(int(a), min(n_in, int(np.ceil(b)))):
+            w[i, j] = min(j + 1, b) - max(j, a)
+        w[i] /= w[i].sum()
+    return w
+
+
+def area_average(image, width, height):
+    wy = area_weights(image.shape[0], height)
+    wx = area_weights(image.shape[1], width)
+    return np.stack([wy @ image[:, :, c] @ wx.T for c in range(image.shape[2])], axis=2)
+
+
+def psnr(a, b):
+    mse = float(np.mean((a - b) ** 2))
+    return 99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
+
+
+def page_images(pdf, work):
+    """Each page's first image (the colour, not the soft mask), decoded, in page order."""
+    root = os.path.join(work, "page")
+    for f in glob.glob(root + "*"):
+        os.remove(f)
+    listing = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True,
+                             check=True).stdout.splitlines()[2:]
+    subprocess.run(["pdfimages", pdf, root], check=True)
+    files = sorted(glob.glob(root + "-*"))
+    pages = {}
+    for line, path in zip(listing, files):
+        fields = line.split()
+        page, kind, encoding = int(fields[0]), fields[2], fields[8]
+        if kind == "image" and page not in pages:
+            pages[page] = (path, encoding)
+    return [pages[p] for p in sorted(pages)]
+
+
+def page_psnrs(pdf, sources, work):
+    """PSNR of each continuous-tone page against its source at the page image's size."""
+    values = []
+    for (path, encoding), source in zip(page_images(pdf, work), sources):
+        if os.path.basename(os.path.dirname(source)) not in CONTINUOUS:
+            continue
+        got = read_pnm(path)
+        want = source_pixels(source, work)
+        if got.shape[2] != want.shape[2]:
+            got = np.repeat(got, want.shape[2] // got.shape[2], axis=2)
+        values.append(psnr(got, area_average(want, got.shape[1], got.shape[0])))
+    return values
+
+
+def measure(case, folders, args, work):
+    sources = image_files(folders)
+    lossless = os.path.join(work, case + "-lossless.pdf")
+    ours = os.path.join(work, case + "-smaller.pdf")
+    theirs = os.path.join(work, case + "-gs.pdf")
+    subprocess.run([args.bin, *folders, "-o", lossless, "--force", "--quiet"], check=True)
+    nimbra = [args.bin, *folders, "-o", ours, "--force", "--quiet", "--quality", "smaller",
+              "--max-dpi", str(args.dpi), "--jpeg-quality", str(args.jpeg_quality)]
+    gs = ["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+          "-dPDFSETTINGS=/ebook", "-sOutputFile=" + theirs, lossless]
+    times = {"ours": [], "gs": []}
+    peaks = {"ours": [], "gs": []}
+    for _ in range(args.runs):
+        for name, argv in (("ours", nimbra), ("gs", gs)):
+            wall, peak = run_timed(argv)
+            times[name].append(wall)
+            peaks[name].append(peak)
+    result = {
+        "case": case,
+        "images": len(sources),
+        "lossless": os.path.getsize(lossless),
+        "ours_time": statistics.median(times["ours"]),
+        "gs_time": statistics.median(times["gs"]),
+        "ours_peak": max(peaks["ours"]),
+        "gs_peak": max(peaks["gs"]),
+        "ours_size": os.path.getsize(ours),
+        "gs_size": os.path.getsize(theirs),
+    }
+    ours_psnr = page_psnrs(ours, sources, work)
+    gs_psnr = page_psnrs(theirs, sources, work)
+    result["ours_psnr"] = statistics.mean(ours_psnr) if ours_psnr else float("nan")
+    result["gs_psnr"] = statistics.mean(gs_psnr) if gs_psnr else float("nan")
+    result["ours_psnr_min"] = min(ours_psnr) if ours_psnr else float("nan")
+    result["gs_psnr_min"] = min(gs_psnr) if gs_psnr else float("nan")
+    result["pages"] = len(ours_psnr)
+    return result
+
+
+def table(results, args):
+    lines = [SECTION, "",
+             f"`bench/smaller` ({args.runs} runs each, alternately; medians of wall time, the "
+             f"largest peak): `nimbra-convert --quality smaller --max-dpi {args.dpi} "
+             f"--jpeg-quality {args.jpeg_quality}` on the images against "
+             "`gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook` (Ghostscript "
+             f"{subprocess.run(['gs', '--version'], capture_output=True, text=True).stdout.strip()}"
+             ") on the lossless PDF of the same images. PSNR: every continuous-tone page image "
+             "as pdfimages decodes it against its source averaged down to the same size (exact "
+             "area average), mean and lowest.", "",
+             "| case | images | lossless MB | ours s | gs s | time ratio | ours peak MB | "
+             "gs peak MB | ours MB | gs MB | size ratio | ours PSNR (min) | gs PSNR (min) |",
+             "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|"]
+    for r in results:
+        lines.append(
+            f"| {r['case']} | {r['images']} | {r['lossless'] / MB:.1f} | {r['ours_time']:.2f} | "
+            f"{r['gs_time']:.2f} | {r['ours_time'] / r['gs_time']:.3f} | "
+            f"{r['ours_peak'] / MB:.1f} | {r['gs_peak'] / MB:.1f} | {r['ours_size'] / MB:.2f} | "
+            f"{r['gs_size'] / MB:.2f} | {r['ours_size'] / r['gs_size']:.3f} | "
+            f"{r['ours_psnr']:.2f} ({r['ours_psnr_min']:.2f}) | "
+            f"{r['gs_psnr']:.2f} ({r['gs_psnr_min']:.2f}) |")
+    lines += ["", "| target | case | measured | result |", "|---|---|--:|---|"]
+    passed = 0
+    checks = []
+    for r in results:
+        checks += [
+            (f"wall time ≤ {TIME_RATIO:.2f} of Ghostscript's", r["case"],
+             f"{r['ours_time'] / r['gs_time']:.3f}", r["ours_time"] <= TIME_RATIO * r["gs_time"]),
+            ("size ≤ Ghostscript's at equal or better PSNR", r["case"],
+             f"{r['ours_size'] / r['gs_size']:.3f}, {r['ours_psnr']:.2f} dB vs "
+             f"{r['gs_psnr']:.2f} dB",
+             r["ours_size"] <= r["gs_size"] and r["ours_psnr"] >= r["gs_psnr"]),
+            (f"peak memory ≤ {PEAK_BYTES // MB} MB", r["case"], f"{r['ours_peak'] / MB:.1f} MB",
+             r["ours_peak"] <= PEAK_BYTES),
+        ]
+    for name, case, measured, ok in checks:
+        passed += ok
+        lines.append(f"| {name} | {case} | {measured} | {'PASS' if ok else 'FAIL'} |")
+    lines += ["", f"{passed} of {len(checks)} targets pass.", ""]
+    return "\n".join(lines), passed == len(checks)
+
+
+def keep_in_results(path, text):
+    """Replaces this section of the results file, keeping what comes before it."""
+    before = ""
+    if os.path.exists(path):
+        with open(path) as f:
+            before = f.read()
+        if SECTION in before:
+            before = before[: before.index(SECTION)]
+        before = before.rstrip("\n") + "\n\n"
+    with open(path, "w") as f:
+        f.write(before + text)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--corpus", required=True, help="the benchmark corpus's images folder")
+    parser.add_argument("--phone", required=True, help="the folder of phone-style photos")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--dpi", type=int, default=150)
+    parser.add_argument("--jpeg-quality", type=int, default=80)
+    parser.add_argument("--results", help="the Markdown file to keep the table in")
+    args = parser.parse_args()
+    formats = ["jpeg", "png", "png-alpha", "tiff-g4", "tiff-lzw", "bmp", "gif", "jp2"]
+    with tempfile.TemporaryDirectory() as work:
+        results = [
+            measure("corpus", [os.path.join(args.corpus, f) for f in formats], args, work),
+            measure("phone", [args.phone], args, work),
+        ]
+    text, ok = table(results, args)
+    print(text)
+    if args.results:
+        keep_in_results(args.results, text)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
