@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The image quality Smaller against Ghostscript's pdfwrite with -dPDFSETTINGS=/ebook, which
 users are told to run on a lossless PDF to make it small enough to send.
 
