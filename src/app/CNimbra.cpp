@@ -7,6 +7,7 @@
 #include "DialogBuilder.h"
 #include "DialogBuilderCallbackEx.h"
 #include "EditUI.h"
+#include "FileSizeText.h"
 #include "LabelUI.h"
 #include "ListUI.h"
 #include "LocalizedString.h"
@@ -25,11 +26,16 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTextEdit>
+#include <array>
 
 namespace nimbra::app {
 namespace {
 
 const QString kSkinFile = QStringLiteral("Nimbramain.xml");
+
+// "Saved: %1", the size of the PDF a conversion wrote; looked up into this many code units.
+constexpr unsigned kMsgSavedSize = 400;
+constexpr unsigned kSavedSizeUnits = 100;
 
 // The controls a running job makes deaf, in the order they are switched.
 const char* const kJobDeafControls[] = {
@@ -366,6 +372,18 @@ void CNimbra::ShowMessage(unsigned id) {
 void CNimbra::ShowMessageText(const QString& text) {
     ui::ShowMessageBox(
         ui::RequestFromStyle(Owner(), text, LocalizedString(kMsgNoticeCaption), ui::kMbOk));
+}
+
+void CNimbra::ShowSavedSize(uint64_t bytes) {
+    ui::CControlUI* label = paintManager_.FindControl(QStringLiteral("savedsize"));
+    if (label == nullptr) {
+        return;
+    }
+    std::array<char16_t, kSavedSizeUnits> buffer{};
+    LoadLocalizedString(buffer.data(), kSavedSizeUnits - 1, kMsgSavedSize);
+    label->SetText(
+        QString::fromUtf16(buffer.data()).arg(QString::fromStdString(FileSizeText(bytes))));
+    label->SetVisible(true);
 }
 
 void CNimbra::ShowImageRow(int index) {

@@ -111,6 +111,8 @@ public:
     void ShowMessageText(const QString& text);
     // Selects the row of image `index` and scrolls it into view.
     void ShowImageRow(int index);
+    // Shows "Saved: <size>" below the list until the next conversion starts.
+    void ShowSavedSize(uint64_t bytes);
 
     void OnNotification(ui::Notification& msg) override;
     QString GetCellText(ui::CControlUI* row, int index, int column) override;

@@ -312,6 +312,9 @@ void CNimbra::RemoveAllImages() {
 
 void CNimbra::StartConversion() {
     HoldControls();
+    if (ui::CControlUI* savedSize = paintManager_.FindControl(QStringLiteral("savedsize"))) {
+        savedSize->SetVisible(false); // the size of the last PDF, not of this one
+    }
     cancelConversion_ = std::make_shared<std::atomic<bool>>(false);
     const bool started = StartJob([this, cancel = cancelConversion_](JobProgress& progress) {
         WindowConversionHost host(*this);

@@ -52,6 +52,10 @@ void WindowConversionHost::ShowImageRow(int index) {
     ui::RunOnUiThread([&] { window_.ShowImageRow(index); });
 }
 
+void WindowConversionHost::ShowSavedSize(uint64_t bytes) {
+    ui::RunOnUiThread([&] { window_.ShowSavedSize(bytes); });
+}
+
 bool WindowConversionHost::ConfirmOverwrite(const QString& text, const QString& caption) {
     const ui::MessageBoxRequest request =
         ui::RequestFromStyle(window_.GetHWND(), text, caption, ui::kMbOkCancel);

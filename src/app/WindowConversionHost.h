@@ -24,6 +24,7 @@ public:
     void ShowMessage(unsigned messageId) override;
     void ShowMessageText(const QString& text) override;
     void ShowImageRow(int index) override;
+    void ShowSavedSize(uint64_t bytes) override;
     bool ConfirmOverwrite(const QString& text, const QString& caption) override;
     void ReleaseControls() override;
     void ResetSettings() override;

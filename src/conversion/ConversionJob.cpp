@@ -113,6 +113,8 @@ private:
             host_.ShowMessage(kMsgFailed);
             return ConversionEnding::FailedSave;
         }
+        host_.ShowSavedSize(
+            static_cast<uint64_t>(QFileInfo(output.folder + output.fileName).size()));
         host_.ShowMessage(kMsgSuccess);
         host_.ReleaseControls();
         host_.SaveSettings(used, output.fileName, output.folder);

@@ -57,6 +57,9 @@ public:
     virtual void ShowMessageText(const QString& text) = 0;
     // Selects the row of image `index` (in list order) and scrolls it into view.
     virtual void ShowImageRow(int index) = 0;
+    // Tells the user how large the PDF just written is (`bytes`), so that the effect of the
+    // image quality shows.
+    virtual void ShowSavedSize(uint64_t bytes) = 0;
     // Asks whether to replace the existing output; true for OK, false for Cancel or a closed box.
     virtual bool ConfirmOverwrite(const QString& text, const QString& caption) = 0;
     // The job gives the window's controls back (the window turns them on once no other job
@@ -72,7 +75,7 @@ enum class ConversionEnding {
     FailedCheck,        // a check failed: its message; settings untouched
     CancelledOverwrite, // the user kept the existing file: settings reset, no message
     FailedSave,         // settings reset, message 166
-    Success,            // message 167, then the settings saved and reset
+    Success,            // the size shown, message 167, then the settings saved and reset
     Error,              // the message of the error code (naming the image at fault, whose
                         // row is selected first); settings untouched
     Cancelled,          // the user stopped it: nothing written, no message, settings untouched

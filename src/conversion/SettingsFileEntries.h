@@ -38,14 +38,13 @@ struct PageSettingsEntries {
 };
 inline constexpr PageSettingsEntries kPageSettings{};
 
-// The image quality, in a section of its own: a file written before it existed reads as
-// "Original", the lossless embedding.
-inline constexpr std::string_view kQualityOriginal = "Original";
+// The image quality, each value in a section of its own: a file written before they existed
+// reads as "Original", the lossless embedding.
 inline constexpr std::string_view kQualitySmaller = "Smaller";
 struct ImageQualityEntries {
-    SettingsFileEntry quality{"ImageQuality", "Quality", kQualityOriginal};
-    SettingsFileEntry maxDpi{"ImageQuality", "MaxDpi", "150"};
-    SettingsFileEntry jpegQuality{"ImageQuality", "JpegQuality", "80"};
+    SettingsFileEntry quality{"ImageQuality", "Quality", "Original"};
+    SettingsFileEntry maxDpi{"MaxDpi", "MaxDpi", "150"};
+    SettingsFileEntry jpegQuality{"JpegQuality", "JpegQuality", "80"};
 };
 inline constexpr ImageQualityEntries kImageQualitySettings{};
 

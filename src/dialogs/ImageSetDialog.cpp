@@ -21,6 +21,12 @@ constexpr std::array<PageSizePreset, 2> kPresets{{{"595", "842"}, {"499", "709"}
 const std::array<QString, 4> kRotations{QStringLiteral("0°"), QStringLiteral("90°"),
                                         QStringLiteral("180°"), QStringLiteral("270°")};
 
+// The image quality items, as OutPutSet.ini stores them: Original, Smaller; 150, 200, 300 dpi.
+const std::array<QString, 2> kQualities{QStringLiteral("Original"), QStringLiteral("Smaller")};
+const std::array<QString, 3> kMaxDpis{QStringLiteral("150"), QStringLiteral("200"),
+                                      QStringLiteral("300")};
+const QString kDefaultJpegQuality = QStringLiteral("80");
+
 constexpr unsigned kMsgSaved = 110;
 constexpr unsigned kMsgOpacityRange = 112;
 constexpr unsigned kMsgScaleRange = 113;
@@ -29,8 +35,19 @@ constexpr unsigned kMsgSizeRange = 115;
 constexpr unsigned kMsgSizeEmpty = 180;
 constexpr unsigned kMsgScaleEmpty = 181;
 constexpr unsigned kMsgMarginEmpty = 182;
+constexpr unsigned kMsgJpegQualityRange = 401;
 constexpr int kMaxFieldChars = 100;
 constexpr int kMaxCheckedChars = 99; // the room of the conversion buffer, less its zero
+
+// The item of `items` that `text` names without regard to case; 0 (the default) for any other.
+template <size_t N> int ItemNamed(const std::array<QString, N>& items, const QString& text) {
+    for (size_t i = 0; i < N; ++i) {
+        if (text.compare(items[i], Qt::CaseInsensitive) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
 
 // atoi of a text without sign: its leading digits, 0 when there are none.
 int LeadingNumber(const QString& text) {
@@ -96,6 +113,12 @@ void ImageSetDialog::OnSkinLoaded() {
     sliderOpacity_ = pm.FindControl<ui::CProgressUI>(QStringLiteral("SliderOpacity"));
     comboPageSize_ = pm.FindControl<ui::CComboUI>(QStringLiteral("ComboPageSize"));
     comboRotate_ = pm.FindControl<ui::CComboUI>(QStringLiteral("ComboRotate"));
+    comboQuality_ = pm.FindControl<ui::CComboUI>(QStringLiteral("ComboQuality"));
+    comboMaxDpi_ = pm.FindControl<ui::CComboUI>(QStringLiteral("ComboMaxDpi"));
+    editJpegQuality_ = pm.FindControl<ui::CEditUI>(QStringLiteral("EditJpegQuality"));
+    if (editJpegQuality_ != nullptr) {
+        editJpegQuality_->SetMaxChar(3);
+    }
     if (sliderScale_ != nullptr) {
         sliderScale_->SetMinValue(1);
         sliderScale_->SetMaxValue(500);
@@ -164,6 +187,15 @@ void ImageSetDialog::LoadSettings() {
     if (editRotate_ != nullptr) {
         editRotate_->SetReadOnly(true);
     }
+    if (comboMaxDpi_ != nullptr) {
+        comboMaxDpi_->SelectItem(ItemNamed(kMaxDpis, settings.maxDpi), false);
+    }
+    SetText(editJpegQuality_,
+            settings.jpegQuality.isEmpty() ? kDefaultJpegQuality : settings.jpegQuality);
+    if (comboQuality_ != nullptr) {
+        comboQuality_->SelectItem(ItemNamed(kQualities, settings.imageQuality), false);
+    }
+    ApplyImageQuality();
 }
 
 void ImageSetDialog::OnNotification(ui::Notification& msg) {
@@ -178,6 +210,8 @@ void ImageSetDialog::OnNotification(ui::Notification& msg) {
             ApplyPageSize();
         } else if (ui::IsFrom(msg, "ComboRotate")) {
             ApplyRotation();
+        } else if (ui::IsFrom(msg, "ComboQuality")) {
+            ApplyImageQuality();
         }
     } else if (msg.type == u"valuechanged") {
         if (ui::IsFrom(msg, "SliderScale") || ui::IsFrom(msg, "SliderOpacity")) {
@@ -188,6 +222,9 @@ void ImageSetDialog::OnNotification(ui::Notification& msg) {
             if (ui::IsFrom(msg, name)) {
                 ValidateText(QString::fromLatin1(name));
             }
+        }
+        if (ui::IsFrom(msg, "EditJpegQuality")) {
+            ValidateJpegQuality();
         }
     }
 }
@@ -214,6 +251,17 @@ void ImageSetDialog::ApplyRotation() {
     const int item = comboRotate_ != nullptr ? comboRotate_->GetCurSel() : -1;
     if (item >= 0 && item < static_cast<int>(kRotations.size())) {
         SetText(editRotate_, kRotations[static_cast<size_t>(item)]);
+    }
+}
+
+// The resolution and the JPEG quality matter to Smaller only.
+void ImageSetDialog::ApplyImageQuality() {
+    const bool smaller = comboQuality_ != nullptr && comboQuality_->GetCurSel() == 1;
+    for (ui::CControlUI* control : {static_cast<ui::CControlUI*>(comboMaxDpi_),
+                                    static_cast<ui::CControlUI*>(editJpegQuality_)}) {
+        if (control != nullptr) {
+            control->SetEnabled(smaller);
+        }
     }
 }
 
@@ -261,6 +309,20 @@ void ImageSetDialog::ValidateText(const QString& editName) {
     }
 }
 
+void ImageSetDialog::ValidateJpegQuality() {
+    if (editJpegQuality_ == nullptr) {
+        return;
+    }
+    const TypedNumber number = ReadTypedNumber(editJpegQuality_->GetText());
+    if (!number.digitsOnly) {
+        ShowMessage(kMsgNotANumber);
+        editJpegQuality_->SetText(kDefaultJpegQuality);
+    } else if (!number.value || *number.value < 1 || *number.value > 100) {
+        ShowMessage(kMsgJpegQualityRange);
+        editJpegQuality_->SetText(kDefaultJpegQuality);
+    }
+}
+
 void ImageSetDialog::Save() {
     bool complete = true;
     if (TextOf(editWidth_).isEmpty() || TextOf(editHeight_).isEmpty()) {
@@ -289,6 +351,14 @@ void ImageSetDialog::Save() {
     settings.marginRight = TextOf(editRight_);
     settings.marginBottom = TextOf(editBottom_);
     settings.rotation = TextOf(editRotate_);
+    const auto item = [](const ui::CComboUI* combo) {
+        return combo != nullptr ? std::max(0, combo->GetCurSel()) : 0;
+    };
+    settings.imageQuality =
+        kQualities[static_cast<size_t>(item(comboQuality_)) % kQualities.size()];
+    settings.maxDpi = kMaxDpis[static_cast<size_t>(item(comboMaxDpi_)) % kMaxDpis.size()];
+    const QString jpegQuality = TextOf(editJpegQuality_);
+    settings.jpegQuality = jpegQuality.isEmpty() ? kDefaultJpegQuality : jpegQuality;
     ShowMessage(kMsgSaved);
     CloseDialog();
 }

@@ -11,7 +11,8 @@ class CProgressUI;
 namespace nimbra::dialogs {
 
 // The page settings dialog: page size (A4, ISO B5 or the user's own, in points), margins,
-// rotation, image scale and opacity. It edits the owner's conversion settings in place on Save;
+// rotation, image scale and opacity, and the image quality (Original, or Smaller with its target
+// resolution and JPEG quality). It edits the owner's conversion settings in place on Save;
 // scale, opacity, width and height are checked while they are typed.
 class ImageSetDialog : public NimbraDialog {
 public:
@@ -26,8 +27,10 @@ public:
 private:
     void ApplyPageSize();
     void ApplyRotation();
+    void ApplyImageQuality();
     void CopySliderValue(const QString& sliderName);
     void ValidateText(const QString& editName);
+    void ValidateJpegQuality();
     void Save();
 
     ui::CEditUI* editLeft_ = nullptr;
@@ -43,6 +46,9 @@ private:
     ui::CProgressUI* sliderOpacity_ = nullptr;
     ui::CComboUI* comboPageSize_ = nullptr;
     ui::CComboUI* comboRotate_ = nullptr;
+    ui::CComboUI* comboQuality_ = nullptr;
+    ui::CComboUI* comboMaxDpi_ = nullptr;
+    ui::CEditUI* editJpegQuality_ = nullptr;
 };
 
 // How a number typed into a checked field reads: every character a digit 0 to 9 (an empty text

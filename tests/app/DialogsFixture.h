@@ -56,7 +56,7 @@ protected:
     std::vector<unsigned> Messages() const {
         std::vector<unsigned> ids;
         for (const auto& box : boxes_) {
-            for (unsigned id = 96; id < 224; ++id) {
+            for (unsigned id = 96; id < 1024; ++id) {
                 if (LocalizedString(id) == box.text) {
                     ids.push_back(id);
                     break;

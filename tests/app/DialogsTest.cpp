@@ -124,6 +124,47 @@ TEST_F(DialogsTest, PageSettingsSaveChecksEveryFieldThenStores) {
     EXPECT_TRUE(window_->IsWindowEnabled());
 }
 
+TEST_F(DialogsTest, ImageQualityOpensAsStoredAndSavesSmallerWithItsSettings) {
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    // The defaults: Original, and the Smaller settings switched off until chosen.
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboQuality")->GetCurSel(), 0);
+    EXPECT_FALSE(In(dialog, "ComboMaxDpi")->IsEnabled());
+    EXPECT_FALSE(In(dialog, "EditJpegQuality")->IsEnabled());
+    EXPECT_EQ(EditIn(dialog, "EditJpegQuality")->text(), QStringLiteral("80"));
+    In<ui::CComboUI>(dialog, "ComboQuality")->SelectItem(1);
+    EXPECT_TRUE(In(dialog, "ComboMaxDpi")->IsEnabled());
+    EXPECT_TRUE(In(dialog, "EditJpegQuality")->IsEnabled());
+    In<ui::CComboUI>(dialog, "ComboMaxDpi")->SelectItem(2);
+
+    boxes_.clear();
+    Type(EditIn(dialog, "EditJpegQuality"), QStringLiteral("101"));
+    EXPECT_EQ(Messages(), std::vector<unsigned>{401});
+    EXPECT_EQ(EditIn(dialog, "EditJpegQuality")->text(), QStringLiteral("80"));
+    boxes_.clear();
+    Type(EditIn(dialog, "EditJpegQuality"), QStringLiteral("6x"));
+    EXPECT_EQ(Messages(), std::vector<unsigned>{114});
+    Type(EditIn(dialog, "EditJpegQuality"), QStringLiteral("65"));
+    boxes_.clear();
+    ClickIn(dialog, "BtnSave");
+    QApplication::processEvents();
+    EXPECT_EQ(Messages(), std::vector<unsigned>{110});
+    const ConversionSettings& s = window_->Settings();
+    EXPECT_EQ(s.imageQuality, QStringLiteral("Smaller"));
+    EXPECT_EQ(s.maxDpi, QStringLiteral("300"));
+    EXPECT_EQ(s.jpegQuality, QStringLiteral("65"));
+    EXPECT_EQ(ImageQualityFrom(s).quality, pdf::ImageQuality::Smaller);
+
+    // Opened again, it shows what was stored; a stored resolution of another kind shows 150.
+    window_->Settings().maxDpi = QStringLiteral("72");
+    dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboQuality")->GetCurSel(), 1);
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboMaxDpi")->GetCurSel(), 0);
+    EXPECT_EQ(EditIn(dialog, "EditJpegQuality")->text(), QStringLiteral("65"));
+    ClickIn(dialog, "BtnCancel");
+}
+
 TEST_F(DialogsTest, EscapeKeepsTheDialogAndCancelStoresNothing) {
     window_->Settings().rotation = QStringLiteral("45°"); // not an item: shows as 0°
     auto* dialog = OpenPageSettings();

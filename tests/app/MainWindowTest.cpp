@@ -2,6 +2,7 @@
 // language, adding images by dialog and by drop, the list keys, sorting, the output folder, the
 // conversion end to end (the PDF read back by qpdf and poppler), jobs and closing.
 #include "DialogBuilderCallbackEx.h"
+#include "FileSizeText.h"
 #include "ImagelittleUI.h"
 #include "MainWindowFixture.h"
 #include "PdfTools.h"
@@ -280,6 +281,23 @@ TEST_F(ConvertWindowTest, StartWritesThePdfAndTheSettingsFile) {
     EXPECT_EQ(window_->Settings().imageScale, QStringLiteral("100"));
     EXPECT_FALSE(window_->IsConversionRunning());
     EXPECT_TRUE(Find("btnStart")->IsMouseEnabled());
+}
+
+TEST_F(ConvertWindowTest, TheWindowTellsHowLargeThePdfIsUntilTheNextConversion) {
+    ui::CControlUI* savedSize = Find("savedsize");
+    ASSERT_NE(savedSize, nullptr);
+    EXPECT_FALSE(savedSize->IsVisible());
+    Click("btnStart");
+    WaitIdle();
+    ASSERT_EQ(BoxTexts(), std::vector<QString>{"Success!"});
+    EXPECT_TRUE(savedSize->IsVisible());
+    const auto bytes = fs::file_size(Output());
+    EXPECT_EQ(savedSize->GetText(),
+              QStringLiteral("Saved: ") + QString::fromStdString(FileSizeText(bytes)));
+    Edit("outfilename")->clear(); // the next conversion fails its check: nothing was saved
+    Click("btnStart");
+    WaitIdle();
+    EXPECT_FALSE(savedSize->IsVisible());
 }
 
 TEST_F(ConvertWindowTest, PasswordsNeverReachTheSettingsFileAndGoWithTheConversion) {

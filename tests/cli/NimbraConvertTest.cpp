@@ -215,7 +215,7 @@ TEST_F(NimbraConvertTest, SmallerQualityFromOptionsOrSettingsAndTheSizeIsPrinted
     const std::string photo = dir.file("photo.jpg");
     test::WriteJpeg(photo, test::JpegSpec{.width = 900, .height = 600, .photo = true});
     const std::string settings = dir.file("OutPutSet.ini");
-    std::ofstream(settings) << "[ImageQuality]\nQuality=smaller\nMaxDpi=72\n";
+    std::ofstream(settings) << "[ImageQuality]\nQuality=smaller\n[MaxDpi]\nMaxDpi=72\n";
     const struct {
         std::string options;
         int width; // of the page image: 900 pixels over 595 points are 108.9 dpi

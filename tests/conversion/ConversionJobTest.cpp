@@ -44,6 +44,7 @@ public:
     bool runningDuringSave = false;
     QString savedName;
     QString savedFolder;
+    uint64_t savedBytes = 0;
 
     int UiLanguage() override { return 1; }
     void SetConversionRunning(bool running) override {
@@ -76,6 +77,10 @@ public:
         texts.push_back(text);
     }
     void ShowImageRow(int index) override { steps.push_back("row " + std::to_string(index)); }
+    void ShowSavedSize(uint64_t bytes) override {
+        steps.push_back("saved size");
+        savedBytes = bytes;
+    }
     bool ConfirmOverwrite(const QString& text, const QString& caption) override {
         steps.push_back("ask overwrite");
         question = text + u'|' + caption;
@@ -123,9 +128,10 @@ protected:
 TEST_F(ConversionJobTest, SuccessWritesThePdfThenShowsTheMessageThenSavesAndResets) {
     EXPECT_EQ(RunConversion(host), ConversionEnding::Success);
     EXPECT_EQ(host.steps, (std::vector<std::string>{"running", "count", "read folder", "read name",
-                                                    "message 167", "controls on", "save settings",
-                                                    "reset", "stopped"}));
+                                                    "saved size", "message 167", "controls on",
+                                                    "save settings", "reset", "stopped"}));
     EXPECT_TRUE(test::QpdfCheck(Output()));
+    EXPECT_EQ(host.savedBytes, fs::file_size(Output()));
     const auto info = test::PdfInfo(Output());
     EXPECT_EQ(info.at("Pages"), "2");
     EXPECT_EQ(info.at("Producer"), "Corvane  Nimbra");

@@ -142,14 +142,15 @@ TEST_F(ConversionSettingsTest, ImageQualityHasKeysOfItsOwnThatAnOldFileLacks) {
     } cases[] = {
         // A file from before the image quality: lossless, as it always was.
         {"[Scale]\nscale=90\n", pdf::ImageQuality::Original, 150, 80},
-        {"[imagequality]\nquality=SMALLER\nmaxdpi=300\njpegquality=92\n",
+        {"[imagequality]\nquality=SMALLER\n[maxdpi]\nmaxdpi=300\n[JPEGQUALITY]\njpegquality=92\n",
          pdf::ImageQuality::Smaller, 300, 92},
-        {"[ImageQuality]\nQuality=Smallest\nMaxDpi=200\n", pdf::ImageQuality::Original, 200, 80},
+        {"[ImageQuality]\nQuality=Smallest\n[MaxDpi]\nMaxDpi=200\n", pdf::ImageQuality::Original,
+         200, 80},
         // Values the engine cannot use fall back to their defaults.
-        {"[ImageQuality]\nQuality=Smaller\nMaxDpi=7\nJpegQuality=101\n", pdf::ImageQuality::Smaller,
-         150, 80},
-        {"[ImageQuality]\nQuality=Smaller\nMaxDpi=abc\nJpegQuality=0\n", pdf::ImageQuality::Smaller,
-         150, 80},
+        {"[ImageQuality]\nQuality=Smaller\n[MaxDpi]\nMaxDpi=7\n[JpegQuality]\nJpegQuality=101\n",
+         pdf::ImageQuality::Smaller, 150, 80},
+        {"[ImageQuality]\nQuality=Smaller\n[MaxDpi]\nMaxDpi=abc\n[JpegQuality]\nJpegQuality=0\n",
+         pdf::ImageQuality::Smaller, 150, 80},
     };
     for (const auto& c : cases) {
         ConversionSettings settings = Customised();
@@ -250,7 +251,9 @@ TEST_F(ConversionSettingsTest, SavesEveryKeyInOrderWithoutPasswords) {
                        "[Right]\nRight=30\n"
                        "[Bottom]\nBottom=40\n"
                        "[Rotate]\nRotate=90\xC2\xB0\n"
-                       "[ImageQuality]\nQuality=Smaller\nMaxDpi=200\nJpegQuality=60\n");
+                       "[ImageQuality]\nQuality=Smaller\n"
+                       "[MaxDpi]\nMaxDpi=200\n"
+                       "[JpegQuality]\nJpegQuality=60\n");
     EXPECT_FALSE(written.contains("Secret"));
 
     ConversionSettings plain = Defaults();

@@ -124,9 +124,11 @@ std::vector<PageCase> PageCases() {
         {"fast web view TRUE and more", Line("BLine", "bLine", "TRUEx")},
         {"fast web view 1", Line("BLine", "bLine", "1")},
         {"fast web view overlong", Line("BLine", "bLine", "TRUE" + std::string(300, 'x'))},
-        {"image quality smaller", "[ImageQuality]\nQuality=smaller\nMaxDpi=300\nJpegQuality=90\n",
+        {"image quality smaller",
+         "[ImageQuality]\nQuality=smaller\n[MaxDpi]\nMaxDpi=300\n[JpegQuality]\nJpegQuality=90\n",
          S::Read},
-        {"image quality unusable", "[ImageQuality]\nQuality=Smaller\nMaxDpi=1201\nJpegQuality=x\n",
+        {"image quality unusable",
+         "[ImageQuality]\nQuality=Smaller\n[MaxDpi]\nMaxDpi=1201\n[JpegQuality]\nJpegQuality=x\n",
          S::Read},
     };
 }
