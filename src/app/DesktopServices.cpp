@@ -17,7 +17,7 @@ struct FormatPatterns {
 };
 
 // Every extension the image layer reads, by format.
-constexpr std::array<FormatPatterns, 7> kFormats{{
+constexpr std::array<FormatPatterns, 10> kFormats{{
     {"JPEG", "*.jpg *.jpeg *.jpe *.jfif"},
     {"PNG", "*.png"},
     {"BMP", "*.bmp *.dib"},
@@ -25,6 +25,9 @@ constexpr std::array<FormatPatterns, 7> kFormats{{
     {"TIFF", "*.tif *.tiff"},
     {"JPEG 2000", "*.jp2 *.j2k *.j2c *.jpf *.jpx"},
     {"JBIG2", "*.jb2 *.jbig2"},
+    {"WebP", "*.webp"},
+    {"HEIC", "*.heic *.heif *.hif"},
+    {"AVIF", "*.avif"},
 }};
 
 struct FilterLabels {

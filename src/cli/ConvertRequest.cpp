@@ -19,6 +19,7 @@ constexpr std::string_view scale = "scale";
 constexpr std::string_view opacity = "opacity";
 constexpr std::string_view rotate = "rotate";
 constexpr std::string_view fastWebView = "fast-web-view";
+constexpr std::string_view firstPageOnly = "first-page-only";
 constexpr std::string_view openPassword = "open-password-file";
 constexpr std::string_view permissionPassword = "permission-password-file";
 constexpr std::string_view settings = "settings";
@@ -31,29 +32,24 @@ constexpr std::string_view version = "version";
 
 std::vector<OptionSpec> OptionSpecs() {
     return {
-        {option::output, 'o', true},
-        {option::pageSize, 0, true},
-        {option::margins, 0, true},
-        {option::scale, 0, true},
-        {option::opacity, 0, true},
-        {option::rotate, 0, true},
-        {option::fastWebView, 0, false},
-        {option::openPassword, 0, true},
-        {option::permissionPassword, 0, true},
-        {option::settings, 0, true},
-        {option::force, 0, false},
-        {option::info, 0, false},
-        {option::quiet, 0, false},
-        {option::help, 'h', false},
-        {"?", 0, false},
+        {option::output, 'o', true},     {option::pageSize, 0, true},
+        {option::margins, 0, true},      {option::scale, 0, true},
+        {option::opacity, 0, true},      {option::rotate, 0, true},
+        {option::fastWebView, 0, false}, {option::firstPageOnly, 0, false},
+        {option::openPassword, 0, true}, {option::permissionPassword, 0, true},
+        {option::settings, 0, true},     {option::force, 0, false},
+        {option::info, 0, false},        {option::quiet, 0, false},
+        {option::help, 'h', false},      {"?", 0, false},
         {option::version, 'v', false},
     };
 }
 
 constexpr const char* kHelp =
     "Usage: nimbra-convert [options] INPUT...\n"
-    "Turns images (JPEG, PNG, BMP, GIF, TIFF, JPEG 2000, JBIG2) into one PDF, one page per image, "
-    "in the order given.\n"
+    "Turns images (JPEG, PNG, BMP, GIF, TIFF, JPEG 2000, JBIG2, WebP, HEIC, AVIF) into one PDF, "
+    "one page per image, in the order given.\n"
+    "Every page of a multi-page TIFF or JBIG2 file comes where the file stands; an animated GIF "
+    "or WebP gives its first frame.\n"
     "A folder gives the images directly in it, in name order.\n"
     "\n"
     "Options:\n"
@@ -65,6 +61,8 @@ constexpr const char* kHelp =
     "  --opacity <PCT>                    Image opacity in per cent, 0 to 100.\n"
     "  --rotate <DEG>                     Page rotation: 0, 90, 180 or 270.\n"
     "  --fast-web-view                    Write a linearized (fast web view) file.\n"
+    "  --first-page-only                  Only the first page of a multi-page TIFF or JBIG2\n"
+    "                                     file.\n"
     "  --open-password-file <FILE>        Read the open password from FILE (- for standard\n"
     "                                     input).\n"
     "  --permission-password-file <FILE>  Read the permission password from FILE (- for\n"
@@ -73,7 +71,7 @@ constexpr const char* kHelp =
     "                                     settings file.\n"
     "  --force                            Replace an existing output file.\n"
     "  --info                             Print one tab-separated line of image information per\n"
-    "                                     input instead of converting.\n"
+    "                                     input instead of converting (the last field: pages).\n"
     "  --quiet                            No progress display.\n"
     "  -h, --help                         Displays help on commandline options.\n"
     "  -v, --version                      Displays version information.\n"
@@ -237,6 +235,9 @@ std::optional<UsageError> ApplyPageOptions(const OptionParser& parser,
     }
     if (parser.isSet(option::fastWebView)) {
         document.linearize = true;
+    }
+    if (parser.isSet(option::firstPageOnly)) {
+        document.firstPageOnly = true;
     }
     return error;
 }

@@ -183,6 +183,7 @@ pdf::DocumentOptions DocumentOptionsFrom(const ConversionSettings& settings) {
     options.security.encryptOwner = settings.encryptOwner;
     options.security.ownerPassword = WideToAnsi(settings.ownerPassword);
     options.linearize = settings.linearize;
+    options.firstPageOnly = settings.firstPageOnly;
     return options;
 }
 

@@ -79,8 +79,18 @@ ProfileEntry WriteEntry(const SettingsFileEntry& entry, const QString& value) {
     return ProfileEntry{Text(entry.section), Text(entry.key), value};
 }
 
+// A flag as the file stores it: on when it reads kSettingTrue in any letter case.
+bool ReadFlag(const ProfileDocument& file, const SettingsFileEntry& entry) {
+    return ReadEntry(file, entry).compare(Text(kSettingTrue), Qt::CaseInsensitive) == 0;
+}
+
+ProfileEntry WriteFlag(const SettingsFileEntry& entry, bool on) {
+    return WriteEntry(entry, Text(on ? kSettingTrue : kSettingFalse));
+}
+
 void ClearPasswords(ConversionSettings& settings) {
     settings.linearize = false;
+    settings.firstPageOnly = false;
     settings.encryptOwner = false;
     settings.encryptUser = false;
     settings.ownerPassword.clear();
@@ -127,8 +137,8 @@ LoadedOutput LoadConversionSettings(ConversionSettings& settings,
     for (const TextOption& option : kTextOptions) {
         settings.*option.text = ReadEntry(file, *option.entry);
     }
-    const QString linearize = ReadEntry(file, kPageSettings.linearize);
-    settings.linearize = linearize.compare(Text(kSettingTrue), Qt::CaseInsensitive) == 0;
+    settings.linearize = ReadFlag(file, kPageSettings.linearize);
+    settings.firstPageOnly = ReadFlag(file, kPageSettings.firstPageOnly);
 
     LoadedOutput output;
     output.fileName =
@@ -149,7 +159,8 @@ bool SaveConversionSettings(const ConversionSettings& used, const QString& fileN
 bool SaveConversionSettings(const QString& settingsFile, const ConversionSettings& used,
                             const QString& fileName, const QString& folder) {
     std::vector<ProfileEntry> entries = {
-        WriteEntry(kPageSettings.linearize, Text(used.linearize ? kSettingTrue : kSettingFalse)),
+        WriteFlag(kPageSettings.linearize, used.linearize),
+        WriteFlag(kPageSettings.firstPageOnly, used.firstPageOnly),
         {QStringLiteral("OutName"), QStringLiteral("FileName"), fileName},
         {QStringLiteral("OutPath"), QStringLiteral("FilePath"), folder},
     };

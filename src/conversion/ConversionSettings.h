@@ -28,7 +28,8 @@ struct ConversionSettings {
     QString marginTop;
     QString marginRight;
     QString marginBottom;
-    QString rotation; // "0°", "90°", "180°" or "270°"; default "0°"
+    QString rotation;           // "0°", "90°", "180°" or "270°"; default "0°"
+    bool firstPageOnly = false; // of a multi-page file; default false (every page)
 
     bool operator==(const ConversionSettings&) const = default;
 };
@@ -74,7 +75,7 @@ bool SaveConversionSettings(const QString& settingsFile, const ConversionSetting
                             const QString& fileName, const QString& folder);
 
 // Puts every option back to its default: no passwords, no fast web view, 595 x 842 points,
-// no margins, scale and opacity 100, rotation "0°".
+// no margins, scale and opacity 100, rotation "0°", every page of a multi-page file.
 void ResetConversionSettings(ConversionSettings& settings);
 
 // The number conversions of a starting conversion: the text goes through WideToAnsi and then

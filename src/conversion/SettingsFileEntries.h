@@ -18,7 +18,8 @@ struct SettingsFileEntry {
     int bufferSize = kSettingNumberBuffer;
 };
 
-// The texts of the fast-web-view flag; reading compares with kSettingTrue without regard to case.
+// The texts of the on/off flags (fast web view, first page only); reading compares with
+// kSettingTrue without regard to case.
 inline constexpr std::string_view kSettingTrue = "TRUE";
 inline constexpr std::string_view kSettingFalse = "FALSE";
 
@@ -35,6 +36,8 @@ struct PageSettingsEntries {
     SettingsFileEntry linearize{"BLine", "bLine", kSettingFalse, kSettingNameBuffer};
     SettingsFileEntry imageScale{"Scale", "scale", "100"};
     SettingsFileEntry imageOpacity{"Opacity", "opacity", "100"};
+    // Only the first page of a multi-page TIFF or JBIG2 file; a file without it gives every page.
+    SettingsFileEntry firstPageOnly{"Pages", "FirstPageOnly", kSettingFalse, kSettingNameBuffer};
 };
 inline constexpr PageSettingsEntries kPageSettings{};
 

@@ -41,6 +41,8 @@ SettingsPageOptions PageOptionsFromSettingsFile(const std::string& path) {
         [&](const SettingsFileEntry& entry) { return ReadEntry(text, entry); });
     result.options.linearize =
         SameNameIgnoringCase(ReadEntry(text, kPageSettings.linearize), kSettingTrue);
+    result.options.firstPageOnly =
+        SameNameIgnoringCase(ReadEntry(text, kPageSettings.firstPageOnly), kSettingTrue);
     return result;
 }
 

@@ -16,8 +16,8 @@ struct SettingsPageOptions {
     // something that is not taken for a settings file (not a regular file, larger than
     // kMaxProfileFileSize, or unreadable), which a caller may want to refuse.
     ProfileFileStatus file = ProfileFileStatus::Missing;
-    // Page size, margins, scale, opacity, rotation and fast web view from the file; the
-    // passwords are left empty, as the file never holds them.
+    // Page size, margins, scale, opacity, rotation, fast web view and first page only from the
+    // file; the passwords are left empty, as the file never holds them.
     pdf::DocumentOptions options;
 };
 

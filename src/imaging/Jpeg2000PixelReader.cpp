@@ -304,7 +304,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<PixelReader> OpenJpeg2000Pixels(const std::string& path) {
+std::unique_ptr<PixelReader> OpenJpeg2000Pixels(const std::string& path, uint32_t) {
     return std::make_unique<Jpeg2000PixelReader>(path);
 }
 

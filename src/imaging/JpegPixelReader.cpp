@@ -203,7 +203,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<PixelReader> OpenJpegPixels(const std::string& path) {
+std::unique_ptr<PixelReader> OpenJpegPixels(const std::string& path, uint32_t) {
     return std::make_unique<JpegPixelReader>(path);
 }
 

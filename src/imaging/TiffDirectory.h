@@ -41,4 +41,14 @@ struct TiffDirectory {
 // zero or beyond kMaxDimension.
 TiffDirectory ReadTiffDirectory(const TiffHandle& handle);
 
+// The directories that are pages of the document, in file order: every directory but the
+// reduced-resolution copies (thumbnails, previews) that follow a full one. Following the links
+// stops at a loop or a link that cannot be read; the first directory is always a page. Leaves
+// the handle on an unspecified directory.
+std::vector<uint32_t> TiffPageDirectories(const TiffHandle& handle);
+
+// Makes page `page` (0 for the first) the handle's current directory. Throws CorruptImage when
+// the file has no such page or its directory cannot be read.
+void SelectTiffPage(const TiffHandle& handle, uint32_t page);
+
 } // namespace nimbra::imaging

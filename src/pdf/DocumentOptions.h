@@ -29,6 +29,8 @@ struct DocumentOptions {
     PageOptions page;
     SecurityOptions security;
     bool linearize = false; // fast web view
+    // Only the first page of a multi-page file (TIFF, JBIG2); otherwise every page, in order.
+    bool firstPageOnly = false;
 };
 
 } // namespace nimbra::pdf

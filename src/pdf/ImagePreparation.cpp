@@ -1,5 +1,6 @@
 #include "ImagePreparation.h"
 
+#include "ImageSource.h"
 #include "PtlException.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace {
 // the list, however the work was spread over the cores.
 class PreparationRun {
 public:
-    PreparationRun(const std::vector<std::string>& paths, SpoolBudget& budget,
+    PreparationRun(const std::vector<PageSource>& paths, SpoolBudget& budget,
                    const std::atomic<bool>* cancel, size_t workers)
         : paths_(paths), budget_(budget), cancel_(cancel), images_(paths.size()),
           running_(workers) {}
@@ -87,7 +88,7 @@ private:
         try {
             return PrepareImage(paths_[index], budget_);
         } catch (...) {
-            RethrowNamingImage(paths_[index]);
+            RethrowNamingImage(paths_[index].path);
         }
     }
     bool cancelRequested() const { return cancel_ != nullptr && cancel_->load(); }
@@ -96,7 +97,7 @@ private:
         return index < failedIndex_ && !cancelRequested();
     }
 
-    const std::vector<std::string>& paths_;
+    const std::vector<PageSource>& paths_;
     SpoolBudget& budget_;
     const std::atomic<bool>* cancel_;
     std::atomic<size_t> next_{0};
@@ -111,8 +112,20 @@ private:
 
 } // namespace
 
+std::vector<PageSource> ListPages(const std::vector<std::string>& paths, bool firstPageOnly) {
+    std::vector<PageSource> pages;
+    pages.reserve(paths.size());
+    for (const std::string& path : paths) {
+        const uint32_t count = firstPageOnly ? 1 : imaging::CountDocumentPages(path);
+        for (uint32_t page = 0; page < count; ++page) {
+            pages.push_back({.path = path, .page = page, .pagesInFile = count});
+        }
+    }
+    return pages;
+}
+
 std::vector<std::shared_ptr<const PreparedImage>>
-PrepareImages(const std::vector<std::string>& paths, SpoolBudget& budget,
+PrepareImages(const std::vector<PageSource>& paths, SpoolBudget& budget,
               const SaveProgress& progress, const std::atomic<bool>* cancel) {
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t count = std::min(cores, paths.size());

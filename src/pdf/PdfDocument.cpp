@@ -164,7 +164,8 @@ void PdfDocument::save(const std::string& outputPath, const std::string& produce
     }
     try {
         SpoolBudget budget(kSpoolMemory);
-        const auto images = PrepareImages(imagePaths_, budget, progress, cancel);
+        const auto images =
+            PrepareImages(ListPages(imagePaths_, options_.firstPageOnly), budget, progress, cancel);
         WriteDocument(images, options_, outputPath, producer, progress, cancel);
     } catch (const PtlException&) {
         throw;

@@ -9,8 +9,10 @@
 
 namespace nimbra::pdf {
 
-PreparedImage PrepareImage(const std::string& path, SpoolBudget& budget) {
-    imaging::OpenedImage opened = imaging::OpenImageForEmbedding(path);
+namespace {
+
+PreparedImage PreparePage(const std::string& path, uint32_t page, SpoolBudget& budget) {
+    imaging::OpenedImage opened = imaging::OpenImageForEmbedding(path, page);
     PreparedImage prepared;
     prepared.path = path;
     if (opened.encoded) {
@@ -35,6 +37,19 @@ PreparedImage PrepareImage(const std::string& path, SpoolBudget& budget) {
     prepared.orientation = prepared.layout.orientation;
     prepared.pixels = EncodePixels(*opened.pixels, budget);
     return prepared;
+}
+
+} // namespace
+
+PreparedImage PrepareImage(const PageSource& source, SpoolBudget& budget) {
+    if (source.pagesInFile <= 1) {
+        return PreparePage(source.path, source.page, budget);
+    }
+    try {
+        return PreparePage(source.path, source.page, budget);
+    } catch (const PtlException& error) {
+        throw imaging::NamePage(error, source.path, source.page, source.pagesInFile);
+    }
 }
 
 void RethrowNamingImage(const std::string& path) {

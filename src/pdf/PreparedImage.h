@@ -24,8 +24,17 @@ struct PreparedImage {
     EncodedPixels pixels;
 };
 
-// Opens the image at `path` and prepares it. Throws PtlException as the image layer does.
-PreparedImage PrepareImage(const std::string& path, SpoolBudget& budget);
+// One page of the document: page `page` (0 for the first) of the image file at `path`, which
+// gives `pagesInFile` pages in all.
+struct PageSource {
+    std::string path;
+    uint32_t page = 0;
+    uint32_t pagesInFile = 1;
+};
+
+// Opens the page's image and prepares it. Throws PtlException as the image layer does; for a
+// file of several pages the message names the page.
+PreparedImage PrepareImage(const PageSource& source, SpoolBudget& budget);
 
 // To be called while an exception is handled: rethrows it, and an image fault (an image that
 // cannot be read, is corrupt, unsupported or too large) that names no image as a fault of the

@@ -201,7 +201,7 @@ TEST_F(NimbraConvertTest, InfoPrintsOneLinePerImage) {
     char dpi[32];
     std::snprintf(dpi, sizeof dpi, "%f", double(float(11811 * 0.0254)));
     EXPECT_EQ(run.output, dir.file("a.bmp") + "\tBMP\t7\t13\t" + dpi + "\t" + dpi +
-                              "\t8\t24\tNone\tRGB\tOtherCCITTEncoding\n");
+                              "\t8\t24\tNone\tRGB\tOtherCCITTEncoding\t1\n");
 }
 
 TEST_F(NimbraConvertTest, HelpAndVersionNeedNoInput) {
