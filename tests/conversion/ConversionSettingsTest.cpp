@@ -144,6 +144,24 @@ TEST_F(ConversionSettingsTest, FastWebViewOnlyForTrue) {
     }
 }
 
+TEST_F(ConversionSettingsTest, FirstPageOnlyIsKeptUnderAKeyOfItsOwn) {
+    ConversionSettings settings = Defaults();
+    EXPECT_FALSE(settings.firstPageOnly);
+    loadFile("[Width]\nSizeWidth=700\n", settings); // a file of before the option
+    EXPECT_FALSE(settings.firstPageOnly);
+
+    settings.firstPageOnly = true;
+    ASSERT_TRUE(SaveConversionSettings(locations.settingsFile, settings, "a.pdf", "/tmp/"));
+    EXPECT_NE(ReadAll(locations.settingsFile).indexOf("[Pages]\nFirstPageOnly=TRUE"), -1)
+        << ReadAll(locations.settingsFile).toStdString();
+    ConversionSettings loaded;
+    LoadConversionSettings(loaded, locations);
+    EXPECT_TRUE(loaded.firstPageOnly);
+    EXPECT_EQ(loaded.pageWidth, "700");
+    ResetConversionSettings(loaded);
+    EXPECT_FALSE(loaded.firstPageOnly);
+}
+
 TEST_F(ConversionSettingsTest, LongValuesAreCutToTheirBuffers) {
     const QString longNumber(150, u'7');
     const QString longName = QString(300, u'n');

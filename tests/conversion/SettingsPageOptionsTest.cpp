@@ -23,6 +23,7 @@ pdf::DocumentOptions ThroughConversionSettings(const std::string& path) {
     pdf::DocumentOptions document;
     document.page = PageOptionsFrom(settings);
     document.linearize = settings.linearize;
+    document.firstPageOnly = settings.firstPageOnly;
     return document;
 }
 
@@ -44,6 +45,7 @@ void ExpectSameOptions(const pdf::DocumentOptions& actual, const pdf::DocumentOp
     EXPECT_TRUE(Same(a.opacityPercent, e.opacityPercent)) << what << ": " << a.opacityPercent;
     EXPECT_EQ(a.rotation, e.rotation) << what;
     EXPECT_EQ(actual.linearize, expected.linearize) << what;
+    EXPECT_EQ(actual.firstPageOnly, expected.firstPageOnly) << what;
     EXPECT_FALSE(actual.security.encryptUser || actual.security.encryptOwner) << what;
 }
 
@@ -149,6 +151,29 @@ TEST(SettingsPageOptionsTest, ReadsWhatTheDesktopProgramReads) {
         EXPECT_TRUE(Same(read.options.page.scalePercent, c.scale)) << c.what;
         EXPECT_EQ(read.options.page.rotation, c.rotation) << c.what;
         EXPECT_EQ(read.options.linearize, c.linearize) << c.what;
+    }
+}
+
+TEST(SettingsPageOptions, FirstPageOnlyIsReadFromItsOwnKeyAsTheDesktopReadsIt) {
+    const struct {
+        std::string content;
+        bool expected;
+    } cases[] = {
+        {"", false}, // a file of before the option: every page
+        {Line("Pages", "FirstPageOnly", "TRUE"), true},
+        {Line("pages", "firstpageonly", "true"), true},
+        {Line("Pages", "FirstPageOnly", "FALSE"), false},
+        {Line("Pages", "FirstPageOnly", "1"), false},
+        {Line("BLine", "FirstPageOnly", "TRUE"), false},
+    };
+    test::TempDir dir;
+    const std::string path = dir.file("OutPutSet.ini");
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "[Width]\nSizeWidth=600\n"
+                                                                << c.content;
+        const SettingsPageOptions read = PageOptionsFromSettingsFile(path);
+        EXPECT_EQ(read.options.firstPageOnly, c.expected) << c.content;
+        ExpectSameOptions(read.options, ThroughConversionSettings(path), c.content);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <libheif/heif.h>
 #include <memory>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nimbra::test {
 
@@ -76,7 +78,23 @@ void WriteOrientedHeif(const std::string& path, const HeifSpec& spec) {
 
 void WriteHeif(const std::string& path, const HeifSpec& spec, const std::string& scratch) {
     if (spec.exifOrientation >= 1 && spec.exifOrientation <= 8) {
-        WriteOrientedHeif(path, spec);
+        // In a child process: x265 keeps global memory it never frees, which the leak checker of
+        // the test program would report as the test's.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int code = 0;
+            try {
+                WriteOrientedHeif(path, spec);
+            } catch (const std::exception&) {
+                code = 1;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            throw std::runtime_error("libheif could not write " + path);
+        }
         return;
     }
     const std::string source = scratch + "/heif-source.png";
