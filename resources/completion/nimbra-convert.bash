@@ -37,7 +37,7 @@ _nimbra_convert() {
 
     if [[ "$cur" == -* ]]; then
         COMPREPLY=($(compgen -W '-o --output --page-size --margins --scale --opacity --rotate
-            --fast-web-view --open-password-file --permission-password-file --settings --force
+            --fast-web-view --first-page-only --open-password-file --permission-password-file --settings --force
             --info --quiet -h --help -v --version' -- "$cur"))
         return
     fi

@@ -1,5 +1,6 @@
 #include "ImageSetDialog.h"
 
+#include "ButtonUI.h"
 #include "ComboUI.h"
 #include "EditUI.h"
 #include "ListUI.h"
@@ -96,6 +97,7 @@ void ImageSetDialog::OnSkinLoaded() {
     sliderOpacity_ = pm.FindControl<ui::CProgressUI>(QStringLiteral("SliderOpacity"));
     comboPageSize_ = pm.FindControl<ui::CComboUI>(QStringLiteral("ComboPageSize"));
     comboRotate_ = pm.FindControl<ui::CComboUI>(QStringLiteral("ComboRotate"));
+    firstPageOnly_ = pm.FindControl<ui::COptionUI>(QStringLiteral("OpFirstPageOnly"));
     if (sliderScale_ != nullptr) {
         sliderScale_->SetMinValue(1);
         sliderScale_->SetMaxValue(500);
@@ -163,6 +165,9 @@ void ImageSetDialog::LoadSettings() {
     SetText(editRotate_, kRotations[static_cast<size_t>(rotation)]);
     if (editRotate_ != nullptr) {
         editRotate_->SetReadOnly(true);
+    }
+    if (firstPageOnly_ != nullptr) {
+        firstPageOnly_->Selected(settings.firstPageOnly);
     }
 }
 
@@ -289,6 +294,7 @@ void ImageSetDialog::Save() {
     settings.marginRight = TextOf(editRight_);
     settings.marginBottom = TextOf(editBottom_);
     settings.rotation = TextOf(editRotate_);
+    settings.firstPageOnly = firstPageOnly_ != nullptr && firstPageOnly_->IsSelected();
     ShowMessage(kMsgSaved);
     CloseDialog();
 }

@@ -5,13 +5,15 @@
 namespace nimbra::ui {
 class CComboUI;
 class CEditUI;
+class COptionUI;
 class CProgressUI;
 } // namespace nimbra::ui
 
 namespace nimbra::dialogs {
 
 // The page settings dialog: page size (A4, ISO B5 or the user's own, in points), margins,
-// rotation, image scale and opacity. It edits the owner's conversion settings in place on Save;
+// rotation, image scale and opacity, and whether a multi-page file gives its first page only.
+// It edits the owner's conversion settings in place on Save;
 // scale, opacity, width and height are checked while they are typed.
 class ImageSetDialog : public NimbraDialog {
 public:
@@ -43,6 +45,7 @@ private:
     ui::CProgressUI* sliderOpacity_ = nullptr;
     ui::CComboUI* comboPageSize_ = nullptr;
     ui::CComboUI* comboRotate_ = nullptr;
+    ui::COptionUI* firstPageOnly_ = nullptr;
 };
 
 // How a number typed into a checked field reads: every character a digit 0 to 9 (an empty text

@@ -10,6 +10,7 @@
 #include "NimbraVersion.h"
 #include "PopupMenuWnd.h"
 #include "SetOutPassword.h"
+#include "WebpFixtures.h"
 
 #include <QSlider>
 #include <QTextEdit>
@@ -373,6 +374,44 @@ TEST(MenuPositionTest, KeepsTheMenuInsideTheWorkArea) {
     for (const PositionCase& c : cases) {
         EXPECT_EQ(dialogs::AdjustMenuPosition(c.anchor, c.size, work), c.expected) << c.what;
     }
+}
+
+TEST_F(DialogsTest, PageSettingsStoreWhetherAMultiPageFileGivesItsFirstPageOnly) {
+    window_->Settings().firstPageOnly = true;
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    auto* option = In<ui::COptionUI>(dialog, "OpFirstPageOnly");
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->IsSelected());
+    option->Selected(false);
+    ClickIn(dialog, "BtnSave");
+    QApplication::processEvents();
+    EXPECT_FALSE(window_->Settings().firstPageOnly);
+
+    dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(In<ui::COptionUI>(dialog, "OpFirstPageOnly")->IsSelected());
+    In<ui::COptionUI>(dialog, "OpFirstPageOnly")->Selected(true);
+    ClickIn(dialog, "BtnSave");
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->Settings().firstPageOnly);
+}
+
+TEST_F(DialogsTest, ImageInformationDescribesAWebpPhoto) {
+    const fs::path webp = dir_.path() / "photo.webp";
+    test::WriteWebp(webp.string(), {.width = 30, .height = 20, .alpha = true},
+                    dir_.path().string());
+    AddImages({Q(webp)});
+    Find<ui::CListUI>("filelist")->SelectItem(0);
+    Notify("menu_DocInfo");
+    auto* info = Dialog<dialogs::DocInfoDialog>("FileInfo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(In(info, "Lab1")->GetText(), QStringLiteral("WebP"));
+    EXPECT_EQ(In(info, "Lab2")->GetText(), QStringLiteral("20(pixels) × 30(pixels)"));
+    EXPECT_EQ(In(info, "Lab5")->GetText(), QStringLiteral("8"));
+    EXPECT_EQ(In(info, "Lab7")->GetText(), QStringLiteral("VP8"));
+    EXPECT_EQ(In(info, "Lab8")->GetText(), QStringLiteral("RGBWithAlpha"));
+    ClickIn(info, "btnOk");
 }
 
 TEST_F(MenuTest, TheMainMenuOpensBelowTheButtonAndHandsItsChoiceBack) {

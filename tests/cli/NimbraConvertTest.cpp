@@ -1,6 +1,8 @@
 #include "BmpFixtures.h"
 #include "PdfTools.h"
 #include "TempDir.h"
+#include "TiffFixtures.h"
+#include "WebpFixtures.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -202,6 +204,38 @@ TEST_F(NimbraConvertTest, InfoPrintsOneLinePerImage) {
     std::snprintf(dpi, sizeof dpi, "%f", double(float(11811 * 0.0254)));
     EXPECT_EQ(run.output, dir.file("a.bmp") + "\tBMP\t7\t13\t" + dpi + "\t" + dpi +
                               "\t8\t24\tNone\tRGB\tOtherCCITTEncoding\t1\n");
+}
+
+TEST_F(NimbraConvertTest, EveryPageOfAMultiPageFileUnlessTheFirstPageOnlyIsAsked) {
+    const std::string tiff = dir.file("scan.tif");
+    test::WriteTiffPages(tiff, {{.width = 11}, {.width = 12}, {.width = 13}});
+    const std::string cover = bmp("cover.bmp", 7);
+    const std::string output = dir.file("out.pdf");
+    CommandRun run = Convert(ShellQuote(cover) + " " + ShellQuote(tiff) + " -o " +
+                             ShellQuote(output) + " --quiet");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(imageWidths(output), (std::vector<int>{7, 11, 12, 13}));
+    run = Convert(ShellQuote(cover) + " " + ShellQuote(tiff) + " -o " + ShellQuote(output) +
+                  " --quiet --force --first-page-only");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(imageWidths(output), (std::vector<int>{7, 11}));
+
+    run = Convert("--info " + ShellQuote(tiff));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.rfind('\t')), "\t3\n");
+}
+
+TEST_F(NimbraConvertTest, WebpConvertsAndIsDescribed) {
+    const std::string webp = dir.file("photo.webp");
+    test::WriteWebp(webp, {.width = 21, .height = 9, .lossless = true}, dir.path().string());
+    const std::string output = dir.file("out.pdf");
+    CommandRun run = Convert(ShellQuote(webp) + " -o " + ShellQuote(output) + " --quiet");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(imageWidths(output), std::vector<int>{21});
+    run = Convert("--info " + ShellQuote(webp));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, webp + "\tWebP\t9\t21\t72.000000\t72.000000\t8\t24\tVP8L\tRGB\t"
+                                 "OtherCCITTEncoding\t1\n");
 }
 
 TEST_F(NimbraConvertTest, HelpAndVersionNeedNoInput) {
