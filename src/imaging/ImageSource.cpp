@@ -21,6 +21,11 @@ struct EmbeddingRule {
     const char* how;
 };
 
+// HEIC and AVIF share their reader.
+constexpr const char* kHeifRule =
+    "primary image decoded by libheif with its rotation and mirror applied (10/12 bits kept as "
+    "16, alpha as soft mask, ICC kept)";
+
 const std::array<EmbeddingRule, 10> kEmbeddingRules = {{
     {GraphicType::Jpeg, true,
      "DCT data as it is, Adobe CMYK marked as inverted; 12-bit, arithmetic-coded and lossless "
@@ -39,12 +44,8 @@ const std::array<EmbeddingRule, 10> kEmbeddingRules = {{
     {GraphicType::Webp, false,
      "decoded by libwebp, lossless and lossy alike (alpha as soft mask, ICC kept, EXIF "
      "orientation applied on the page); an animation's first frame"},
-    {GraphicType::Heic, false,
-     "primary image decoded by libheif with its rotation and mirror applied (10/12 bits kept "
-     "as 16, alpha as soft mask, ICC kept)"},
-    {GraphicType::Avif, false,
-     "primary image decoded by libheif with its rotation and mirror applied (10/12 bits kept "
-     "as 16, alpha as soft mask, ICC kept)"},
+    {GraphicType::Heic, false, kHeifRule},
+    {GraphicType::Avif, false, kHeifRule},
 }};
 
 const EmbeddingRule& RuleFor(GraphicType type) {
@@ -85,7 +86,13 @@ OpenedImage OpenImageForEmbedding(const std::string& path, uint32_t page) {
 
 uint32_t CountDocumentPages(const std::string& path) {
     try {
-        return std::max<uint32_t>(1, ProbeImageFile(path).documentPages);
+        ImageFile file(path);
+        const ImageFormat& format = RecogniseImageFormat(file);
+        // Only these formats hold pages; the others need no probe.
+        if (format.type != GraphicType::Tiff && format.type != GraphicType::Jbig2) {
+            return 1;
+        }
+        return std::max<uint32_t>(1, ProbeRecognisedImage(file, format, 0).documentPages);
     } catch (const PtlException&) {
         return 1;
     }

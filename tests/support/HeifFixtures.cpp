@@ -14,14 +14,6 @@ namespace nimbra::test {
 
 namespace {
 
-void Run(const std::string& commandLine) {
-    int code = 0;
-    const std::string output = RunCommand(commandLine + " 2>&1", &code);
-    if (code != 0) {
-        throw std::runtime_error(commandLine + " failed: " + output);
-    }
-}
-
 void Check(const heif_error& error, const std::string& what) {
     if (error.code != heif_error_Ok) {
         throw std::runtime_error(what + ": " + error.message);
@@ -108,11 +100,11 @@ void WriteHeif(const std::string& path, const HeifSpec& spec, const std::string&
     if (spec.bitDepth > 8) {
         options += " -b " + std::to_string(spec.bitDepth);
     }
-    Run("heif-enc" + options + " -o " + ShellQuote(path) + " " + ShellQuote(source));
+    RunOrThrow("heif-enc" + options + " -o " + ShellQuote(path) + " " + ShellQuote(source));
 }
 
 void DecodeHeifWithHeifConvert(const std::string& heif, const std::string& png) {
-    Run("heif-convert " + ShellQuote(heif) + " " + ShellQuote(png));
+    RunOrThrow("heif-convert " + ShellQuote(heif) + " " + ShellQuote(png));
 }
 
 } // namespace nimbra::test

@@ -45,6 +45,14 @@ std::string RunCommand(const std::string& commandLine, int* exitCode) {
     return output;
 }
 
+void RunOrThrow(const std::string& commandLine) {
+    int code = 0;
+    const std::string output = RunCommand(commandLine + " 2>&1", &code);
+    if (code != 0) {
+        throw std::runtime_error(commandLine + " failed: " + output);
+    }
+}
+
 std::string ShellQuote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {

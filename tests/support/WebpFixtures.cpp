@@ -11,14 +11,6 @@ namespace nimbra::test {
 
 namespace {
 
-void Run(const std::string& commandLine) {
-    int code = 0;
-    const std::string output = RunCommand(commandLine + " 2>&1", &code);
-    if (code != 0) {
-        throw std::runtime_error(commandLine + " failed: " + output);
-    }
-}
-
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -51,19 +43,19 @@ void WriteWebp(const std::string& path, const WebpSpec& spec, const std::string&
         for (int frame = 0; frame < spec.frames; ++frame) {
             frames += " " + ShellQuote(WriteSource(spec, scratch, frame));
         }
-        Run("img2webp -lossless" + frames + " -o " + ShellQuote(coded));
+        RunOrThrow("img2webp -lossless" + frames + " -o " + ShellQuote(coded));
     } else {
         const std::string quality = spec.lossless ? " -lossless -exact" : " -q 80";
-        Run("cwebp -quiet" + quality + " " + ShellQuote(WriteSource(spec, scratch, 0)) + " -o " +
-            ShellQuote(coded));
+        RunOrThrow("cwebp -quiet" + quality + " " + ShellQuote(WriteSource(spec, scratch, 0)) +
+                   " -o " + ShellQuote(coded));
     }
     std::string current = coded;
     if (!spec.iccProfile.empty()) {
         const std::string icc = scratch + "/profile.icc";
         WriteBytes(icc, spec.iccProfile);
         const std::string next = scratch + "/with-icc.webp";
-        Run("webpmux -set icc " + ShellQuote(icc) + " " + ShellQuote(current) + " -o " +
-            ShellQuote(next));
+        RunOrThrow("webpmux -set icc " + ShellQuote(icc) + " " + ShellQuote(current) + " -o " +
+                   ShellQuote(next));
         current = next;
     }
     if (spec.exifOrientation >= 1 && spec.exifOrientation <= 8) {
@@ -73,15 +65,15 @@ void WriteWebp(const std::string& path, const WebpSpec& spec, const std::string&
         const std::string exifFile = scratch + "/orientation.exif";
         WriteBytes(exifFile, exif);
         const std::string next = scratch + "/with-exif.webp";
-        Run("webpmux -set exif " + ShellQuote(exifFile) + " " + ShellQuote(current) + " -o " +
-            ShellQuote(next));
+        RunOrThrow("webpmux -set exif " + ShellQuote(exifFile) + " " + ShellQuote(current) +
+                   " -o " + ShellQuote(next));
         current = next;
     }
-    Run("cp " + ShellQuote(current) + " " + ShellQuote(path));
+    RunOrThrow("cp " + ShellQuote(current) + " " + ShellQuote(path));
 }
 
 void DecodeWebpWithDwebp(const std::string& webp, const std::string& png) {
-    Run("dwebp -quiet " + ShellQuote(webp) + " -o " + ShellQuote(png));
+    RunOrThrow("dwebp -quiet " + ShellQuote(webp) + " -o " + ShellQuote(png));
 }
 
 } // namespace nimbra::test
