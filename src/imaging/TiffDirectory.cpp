@@ -95,9 +95,18 @@ TiffDirectory ReadTiffDirectory(const TiffHandle& handle) {
 std::vector<uint32_t> TiffPageDirectories(const TiffHandle& handle) {
     TIFF* tiff = handle.get();
     std::vector<uint32_t> pages{0};
+    // The links, counted without reading the directories (libtiff stops at a loop).
     const tdir_t count = TIFFNumberOfDirectories(tiff);
+    if (TIFFSetDirectory(tiff, 0) != 1) {
+        return pages;
+    }
     for (tdir_t directory = 1; directory < count; ++directory) {
-        if (TIFFSetDirectory(tiff, directory) != 1) {
+        if (TIFFReadDirectory(tiff) != 1) {
+            // A damaged directory and those after it are pages that say so when they are read,
+            // rather than pages left out without a word.
+            for (; directory < count; ++directory) {
+                pages.push_back(directory);
+            }
             break;
         }
         const uint32_t subfileType = FieldOr<uint32_t>(tiff, TIFFTAG_SUBFILETYPE, 0);
