@@ -399,8 +399,8 @@ TEST_F(DialogsTest, PageSettingsStoreWhetherAMultiPageFileGivesItsFirstPageOnly)
 
 TEST_F(DialogsTest, ImageInformationDescribesAWebpPhoto) {
     const fs::path webp = dir_.path() / "photo.webp";
-    test::WriteWebp(webp.string(), {.width = 30, .height = 20, .alpha = true},
-                    dir_.path().string());
+    nimbra::test::WriteWebp(webp.string(), {.width = 30, .height = 20, .alpha = true},
+                            dir_.path().string());
     AddImages({Q(webp)});
     Find<ui::CListUI>("filelist")->SelectItem(0);
     Notify("menu_DocInfo");
