@@ -27,7 +27,7 @@ shift 3
 # the limit about what an input holds.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 # Leaks of third-party decoders that no caller can free (see the file) are not findings.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-suppressions.txt}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan-suppressions.txt}
 corpus_root=$(cd "$(dirname "$0")" && pwd)/corpus
 log_dir=$(cd "$(dirname "$log")" && pwd)
 

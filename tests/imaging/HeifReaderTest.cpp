@@ -103,5 +103,22 @@ TEST(Heif, DamagedDataFailsWithTheFileNamed) {
     }
 }
 
+// Found by fuzz_heif: an AVIF whose AV1 data dav1d refuses. It is refused as damaged, naming the
+// file (dav1d keeps a few bytes of it, which LeakSanitizer is told to pass over: see
+// tests/lsan-suppressions.txt).
+TEST(Heif, AnAv1StreamTheDecoderRefusesIsDamage) {
+    const std::filesystem::path input =
+        std::filesystem::path(__FILE__).parent_path() / "../fuzz/corpus/heif/damaged-av1-leak.avif";
+    ASSERT_TRUE(std::filesystem::exists(input)) << input;
+    EXPECT_EQ(imaging::ProbeImageFile(input.string()).type, imaging::GraphicType::Avif);
+    try {
+        imaging::OpenPixelReader(input.string());
+        ADD_FAILURE() << "damaged AV1 data was decoded";
+    } catch (const PtlException& e) {
+        EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
+        EXPECT_EQ(e.imagePath(), input.string());
+    }
+}
+
 } // namespace
 } // namespace nimbra::test
