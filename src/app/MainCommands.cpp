@@ -330,19 +330,20 @@ void CNimbra::CancelConversion() {
 }
 
 void CNimbra::AddImageFile() {
-    const std::optional<QString> path =
-        desktop_.ChooseImageFile(Owner(), UiLanguage(), DialogStartFolder());
-    if (!path) {
+    const QStringList paths = desktop_.ChooseImageFiles(Owner(), UiLanguage(), DialogStartFolder());
+    if (paths.isEmpty()) {
         return;
     }
-    RememberDialogFolder(QFileInfo(*path).absolutePath());
-    ImageEntry record = RecordForPath(*path);
-    // A file the probe cannot read is listed all the same, with no dimensions and no type.
-    ProbeImage(record.folder, record.fileName, record);
-    if (record.fileName.isEmpty()) {
-        return;
+    RememberDialogFolder(QFileInfo(paths.constLast()).absolutePath());
+    // Several files chosen at once are added one after another, as if chosen one by one.
+    for (const QString& path : paths) {
+        ImageEntry record = RecordForPath(path);
+        // A file the probe cannot read is listed all the same, with no dimensions and no type.
+        ProbeImage(record.folder, record.fileName, record);
+        if (!record.fileName.isEmpty()) {
+            AppendEntry(images_, record, [this](unsigned id) { ShowMessage(id); });
+        }
     }
-    AppendEntry(images_, record, [this](unsigned id) { ShowMessage(id); });
 }
 
 void CNimbra::AddImageFolder() {

@@ -140,7 +140,14 @@ void CComboUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
 
 void CComboUI::ApplyLook() {
     CControlUI::ApplyLook();
-    Combo()->setStyleSheet(StyleSheetFor("QComboBox", look_));
+    QString styleSheet = StyleSheetFor("QComboBox", look_);
+    if (!styleSheet.isEmpty()) {
+        // Styled, the open list would draw its highlighted item on the box's own background in
+        // the highlighted text colour, often the same: the item would vanish under the pointer.
+        styleSheet += QStringLiteral("QComboBox{selection-background-color:palette(highlight);"
+                                     "selection-color:palette(highlighted-text);}");
+    }
+    Combo()->setStyleSheet(styleSheet);
 }
 
 } // namespace nimbra::ui

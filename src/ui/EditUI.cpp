@@ -107,10 +107,16 @@ void CRichEditUI::AppendText(const QString& text) {
     QTextDocument* document = Editor()->document();
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
+    // The reader's place stays where it was: text inserted at the caret would carry the caret,
+    // and the view with it, to the end.
+    const int caret = Editor()->textCursor().position();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
     document->setUndoRedoEnabled(undo);
+    QTextCursor kept(document);
+    kept.setPosition(caret);
+    Editor()->setTextCursor(kept);
 }
 
 void CRichEditUI::SetReadOnly(bool readOnly) {

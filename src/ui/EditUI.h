@@ -38,7 +38,8 @@ public:
     QString GetClass() const override;
     QString GetText() const override;
     void SetText(const QString& text) override;
-    // Adds `text` at the end, outside the undo history.
+    // Adds `text` at the end, outside the undo history; the caret and the view stay where they
+    // were.
     void AppendText(const QString& text);
     void SetReadOnly(bool readOnly);
     bool IsReadOnly() const;

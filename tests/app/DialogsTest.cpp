@@ -10,9 +10,13 @@
 #include "NimbraVersion.h"
 #include "PopupMenuWnd.h"
 #include "SetOutPassword.h"
+#include "SkinValues.h"
 
+#include <QFileDialog>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 
 namespace nimbra::app::test {
@@ -426,6 +430,139 @@ TEST_F(MenuTest, AClickOutsideClosesTheMenuWithoutAChoice) {
     EXPECT_EQ(Window("SysMenuWnd"), nullptr);
     EXPECT_TRUE(desktop_.opened.isEmpty());
     EXPECT_EQ(View()->model()->rowCount(), 1);
+}
+
+// ---- looks ----
+
+// Opened with a text longer than its view, the about box shows its first paragraphs.
+TEST_F(DialogsTest, AboutOpensAtTheTopOfItsText) {
+    Notify("menu_About");
+    auto* about = Dialog<dialogs::MyAboutDialog>("MyAboutDialog");
+    ASSERT_NE(about, nullptr);
+    auto* view = qobject_cast<QTextEdit*>(In(about, "view_richedit")->GetWidget());
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << "the text fits: nothing to scroll";
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->textCursor().position(), 0);
+    ClickIn(about, "closebtn");
+}
+
+// How many pixels of `image` inside `item` (its outline left out) differ clearly from the colour
+// at its left edge: the text drawn on the item.
+int InkIn(const QImage& image, const QRect& item) {
+    const QRect rect = (item & image.rect()).adjusted(3, 3, -3, -3);
+    const QColor ground = image.pixelColor(rect.left(), rect.center().y());
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                    std::abs(c.blue() - ground.blue()) >
+                120) {
+                ++ink;
+            }
+        }
+    }
+    return ink;
+}
+
+// In an open combo box list the item under the pointer shows its text like the others.
+TEST_F(DialogsTest, TheHighlightedItemOfAnOpenComboShowsItsText) {
+    auto* combo = qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget());
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    for (int row = 0; row < combo->count(); ++row) {
+        SCOPED_TRACE(row);
+        // As the pointer does it: hovering an item makes it the current one.
+        QTest::mouseMove(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QApplication::processEvents();
+        const QImage shown = list->viewport()->grab().toImage();
+        const QRect highlighted = list->visualRect(list->model()->index(row, 0));
+        const QRect other = list->visualRect(list->model()->index((row + 1) % combo->count(), 0));
+        EXPECT_GT(InkIn(shown, highlighted), 20);
+        EXPECT_GT(InkIn(shown, other), 20);
+    }
+    combo->hidePopup();
+}
+
+// The dialogs that open over the white list have an edge of their own: a frame in the skin's
+// border colour all along their outline, rounded corners included.
+TEST_F(DialogsTest, DialogsHaveAVisibleEdge) {
+    struct Case {
+        const char* open;
+        const char* objectName;
+    };
+    const Case cases[] = {{.open = "menu_Lang", .objectName = "MyLangDialog"},
+                          {.open = "BtnImageSet", .objectName = "PasswordSetDialog"},
+                          {.open = "SetPassWord", .objectName = "PasswordSetDialog"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.objectName);
+        if (QString::fromLatin1(c.open).startsWith(u"menu_")) {
+            Notify(c.open);
+        } else {
+            Click(c.open);
+        }
+        auto* dialog =
+            dynamic_cast<ui::WindowImplBase*>(ui::CWindowWnd::FromWidget(Window(c.objectName)));
+        ASSERT_NE(dialog, nullptr);
+        QApplication::processEvents();
+        const QColor frame =
+            ui::ArgbToColor(*dialog->GetPaintManager().GetRoot()->Look().borderColor);
+        const QImage shown = dialog->GetHWND()->grab().toImage();
+        const int w = shown.width();
+        const int h = shown.height();
+        // The middle of each side, and the first pixel of the top row inside the rounding.
+        int firstOnTop = 0;
+        while (firstOnTop < w && !dialog->GetHWND()->mask().contains(QPoint(firstOnTop, 0))) {
+            ++firstOnTop;
+        }
+        for (const QPoint p : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0),
+                               QPoint(w / 2, h - 1), QPoint(firstOnTop, 0)}) {
+            EXPECT_EQ(shown.pixelColor(p), frame) << p.x() << "," << p.y();
+        }
+        // Inside the frame the dialog is drawn as before.
+        EXPECT_NE(shown.pixelColor(w / 2, 1), frame);
+        dialog->Close(0);
+        QApplication::processEvents();
+    }
+}
+
+// ---- the open-file dialog ----
+
+// Names typed at once into the file dialog's name field all come back, in the order typed.
+TEST_F(DialogsTest, TheFileDialogGivesEveryNameTypedAtOnce) {
+    MakePng(dir_.path() / "a.png");
+    MakePng(dir_.path() / "c.png");
+    QTimer::singleShot(0, [this] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("\"c.png\" \"a.png\""));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    SystemDesktopServices desktop;
+    EXPECT_EQ(desktop.ChooseImageFiles(window_->GetHWND(), 1, Q(dir_.path())),
+              (QStringList{Q(dir_.path() / "c.png"), Q(dir_.path() / "a.png")}));
+}
+
+// Several files chosen at once are added one after another, each as if chosen alone.
+TEST_F(DialogsTest, SeveralChosenFilesAreAllAdded) {
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        MakePng(dir_.path() / name);
+    }
+    AddImages({Q(dir_.path() / "b.png")});
+    desktop_.fileLists.push_back(
+        {Q(dir_.path() / "a.png"), Q(dir_.path() / "b.png"), Q(dir_.path() / "c.png")});
+    Click("btnAddFile");
+    QApplication::processEvents();
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"b.png", "a.png", "c.png"}));
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"File exists"});
 }
 
 } // namespace

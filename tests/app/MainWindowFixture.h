@@ -64,9 +64,18 @@ public:
     QStringList startFolders; // where each file or folder dialog opened
     QStringList opened;
 
-    std::optional<QString> ChooseImageFile(QWidget*, int, const QString& startFolder) override {
+    // Several files chosen at once, answered before `files`.
+    std::deque<QStringList> fileLists;
+
+    QStringList ChooseImageFiles(QWidget*, int, const QString& startFolder) override {
         startFolders << startFolder;
-        return Next(files);
+        if (!fileLists.empty()) {
+            const QStringList chosen = fileLists.front();
+            fileLists.pop_front();
+            return chosen;
+        }
+        const std::optional<QString> file = Next(files);
+        return file ? QStringList{*file} : QStringList();
     }
     std::optional<QString> ChooseFolder(QWidget*, const QString& title,
                                         const QString& startFolder) override {
