@@ -7,6 +7,7 @@
 #include "DialogBuilder.h"
 #include "DialogBuilderCallbackEx.h"
 #include "EditUI.h"
+#include "InputEvents.h"
 #include "LabelUI.h"
 #include "ListUI.h"
 #include "LocalizedString.h"
@@ -50,10 +51,10 @@ bool IsTextEntry(const QWidget* widget) {
 }
 
 // Keys that keep their usual meaning on the control that has the focus: moving the focus on,
-// pressing a button, opening a combo box's list.
+// opening a context menu, pressing a button, opening a combo box's list.
 bool IsControlKey(const QWidget* focus, const QKeyEvent& key) {
     const int code = key.key();
-    if (code == Qt::Key_Tab || code == Qt::Key_Backtab) {
+    if (code == Qt::Key_Tab || code == Qt::Key_Backtab || ui::IsContextMenuKey(key)) {
         return true;
     }
     if (qobject_cast<const QAbstractButton*>(focus) != nullptr) {

@@ -136,6 +136,8 @@ private:
     void OnClick(ui::Notification& msg);
     void OpenMenu(bool listMenu, ui::CControlUI* owner, const QPoint& clientPoint);
     void OpenDocInfo();
+    // Makes this the active window again after a file dialog.
+    void TakeBackKeyboard();
     bool DispatchNamedClick(const QString& name);
     void OnHeaderClick(const QString& name);
     // A job about to start switches the controls off; they stay off until every job that held

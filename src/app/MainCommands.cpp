@@ -212,10 +212,19 @@ void CNimbra::ChooseOutputFolder(int choice) {
 std::optional<QString> CNimbra::BrowseForOutputFolder() {
     std::optional<QString> folder =
         desktop_.ChooseFolder(Owner(), LocalizedString(216), DialogStartFolder());
+    TakeBackKeyboard();
     if (folder) {
         RememberDialogFolder(*folder);
     }
     return folder;
+}
+
+void CNimbra::TakeBackKeyboard() {
+    // Where no window manager hands the keyboard back after a file dialog, no key would reach
+    // the window.
+    if (GetHWND() != nullptr) {
+        GetHWND()->activateWindow();
+    }
 }
 
 QString CNimbra::DialogStartFolder() const {
@@ -331,6 +340,7 @@ void CNimbra::CancelConversion() {
 
 void CNimbra::AddImageFile() {
     const QStringList paths = desktop_.ChooseImageFiles(Owner(), UiLanguage(), DialogStartFolder());
+    TakeBackKeyboard();
     if (paths.isEmpty()) {
         return;
     }
@@ -350,6 +360,7 @@ void CNimbra::AddImageFolder() {
     HoldControls();
     const std::optional<QString> folder =
         desktop_.ChooseFolder(Owner(), LocalizedString(215), DialogStartFolder());
+    TakeBackKeyboard();
     if (!folder) {
         ReleaseControls();
         return;

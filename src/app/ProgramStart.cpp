@@ -39,6 +39,8 @@ void ShowMainWindow(CNimbra& window, int uiLanguage) {
                                     QIcon(QStringLiteral(":/nimbra/icon.svg"))));
     window.CenterWindow();
     window.ShowWindow(true);
+    // Keys reach the window at once, even where no window manager activates new windows.
+    window.GetHWND()->activateWindow();
 }
 
 int RunNimbra() {

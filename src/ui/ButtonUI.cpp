@@ -4,8 +4,11 @@
 #include "SkinValues.h"
 
 #include <QIconEngine>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyleOptionButton>
 #include <QtMath>
 
@@ -79,13 +82,33 @@ IconTextPlacement PlaceIconAndText(const QRect& area, const QSizeF& iconSize, in
     return place;
 }
 
-// Draws a skinned button: background, state image, icon, then the text.
+// The keyboard focus of a button without a focused image: a ring in `color` along the edge,
+// following its rounded corners, with a white line inside it.
+void PaintFocusRing(QPainter& painter, const QRect& rect, const SkinLook& look, quint32 color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const double rx = look.borderRound.width() / 2.0;
+    const double ry = look.borderRound.height() / 2.0;
+    const QRectF outer = QRectF(rect).adjusted(1, 1, -1, -1);
+    painter.setPen(QPen(ArgbToColor(color), 2));
+    painter.drawRoundedRect(outer, rx, ry);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRoundedRect(outer.adjusted(1.5, 1.5, -1.5, -1.5), qMax(0.0, rx - 1.5),
+                            qMax(0.0, ry - 1.5));
+    painter.restore();
+}
+
+// Draws a skinned button: background, state image, focus ring, icon, then the text.
 void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
     QPainter painter(&button);
     const SkinLook& look = control.Look();
     PaintBackground(painter, button.rect(), look);
     if (const SkinImage* image = StateImage(control.Images(), button)) {
         image->Paint(painter, QRectF(button.rect()));
+    }
+    if (button.hasFocus() && !control.Images().focused) {
+        PaintFocusRing(painter, button.rect(), look, control.FocusRingColor());
     }
     const QColor fallback = button.palette().color(QPalette::ButtonText);
     const SkinImage* icon = control.Images().icon.get();
@@ -152,7 +175,25 @@ public:
         setAttribute(Qt::WA_Hover);
     }
 
+    // Whether the click being reported comes from the mouse (released over the button).
+    bool ClickedByMouse() const { return releasingMouse_; }
+
 protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QScopedValueRollback releasing(releasingMouse_, true);
+        QPushButton::mouseReleaseEvent(event);
+    }
+
+    // Return and Enter press the focused button as Space does; no button is a default button.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent* event) override {
         if (control_->Images().Any() || control_->Look().HasBackground()) {
             PaintSkinnedButton(*this, *control_);
@@ -163,6 +204,7 @@ protected:
 
 private:
     CButtonUI* control_;
+    bool releasingMouse_ = false;
 };
 
 class OptionWidget : public QAbstractButton {
@@ -211,8 +253,16 @@ CButtonUI::CButtonUI() : CButtonUI(nullptr) {}
 
 CButtonUI::CButtonUI(QAbstractButton* button)
     : CControlUI(button != nullptr ? button : new ButtonWidget(this)) {
-    QObject::connect(Button(), &QAbstractButton::clicked, Button(),
-                     [this] { Notify(QStringLiteral("click")); });
+    QObject::connect(Button(), &QAbstractButton::clicked, Button(), [this] {
+        // A click from the keyboard or an accessible action has no mouse point of its own: it
+        // is reported at the button's bottom-left corner, where a menu it opens belongs.
+        const auto* widget = dynamic_cast<const ButtonWidget*>(Button());
+        if (widget != nullptr && !widget->ClickedByMouse()) {
+            NotifyAt(QStringLiteral("click"), GetPos().bottomLeft() + QPoint(0, 1));
+        } else {
+            Notify(QStringLiteral("click"));
+        }
+    });
 }
 
 QAbstractButton* CButtonUI::Button() const {
@@ -264,6 +314,12 @@ bool CButtonUI::SetAttribute(const QString& name, const QString& value) {
         slot = &images_.selectedHot;
     } else if (key == u"icon") {
         slot = &images_.icon;
+    } else if (key == u"focusbordercolor") {
+        if (const auto color = ParseArgb(value)) {
+            focusRingColor_ = *color;
+        }
+        NeedUpdate();
+        return true;
     }
     if (slot == nullptr) {
         return CControlUI::SetAttribute(name, value);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,16 @@ namespace nimbra::ui {
 namespace {
 
 const char* const kControlProperty = "nimbraControl";
+
+// Tab and Shift+Tab: they only take the focus away from a control, so a deaf control that has
+// the focus still lets it go (to the Cancel of a running job, for one).
+bool IsFocusMove(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+        return false;
+    }
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
 
 } // namespace
 
@@ -34,7 +45,7 @@ public:
         if (control == nullptr) {
             return false;
         }
-        if (!control->mouseEnabled_ && IsUserInputEvent(event->type())) {
+        if (!control->mouseEnabled_ && IsUserInputEvent(event->type()) && !IsFocusMove(event)) {
             return true;
         }
         return control->OnWidgetEvent(widget, event);
@@ -158,7 +169,9 @@ void CControlUI::ApplyDeafness(QWidget* widget) {
     QList<QWidget*> widgets = widget->findChildren<QWidget*>();
     widgets.prepend(widget);
     for (QWidget* w : widgets) {
-        if (FromWidget(w) != this) {
+        // A widget with a focus proxy passes its policy on to the proxy (a list's viewport to
+        // the list): saved and restored through it, the list would come back without focus.
+        if (FromWidget(w) != this || w->focusProxy() != nullptr) {
             continue;
         }
         if (!mouseEnabled_) {
@@ -367,6 +380,15 @@ bool CControlUI::OnWidgetEvent(QWidget* watched, QEvent* event) {
 void CControlUI::Notify(const QString& type, quintptr wParam, qintptr lParam) {
     if (manager_ != nullptr) {
         manager_->SendNotify(this, type, wParam, lParam);
+    }
+}
+
+void CControlUI::NotifyAt(const QString& type, const QPoint& clientPoint) {
+    if (manager_ != nullptr) {
+        Notification msg;
+        msg.type = type;
+        msg.sender = this;
+        manager_->SendNotifyAt(msg, clientPoint);
     }
 }
 

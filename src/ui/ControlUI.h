@@ -105,6 +105,9 @@ protected:
     explicit CControlUI(QWidget* widget);
     // Sends a notification from this control to its manager's notifiers (synchronously).
     void Notify(const QString& type, quintptr wParam = 0, qintptr lParam = 0);
+    // The same for input without a mouse position: the notification's point is `clientPoint`
+    // (client coordinates of the control's window).
+    void NotifyAt(const QString& type, const QPoint& clientPoint);
     // Brings the widget in line with the look after a colour, border or font change.
     virtual void ApplyLook();
     // Installs this control's input hooks on `widget` (focus and context-menu notifications,

@@ -2,7 +2,10 @@
 
 #include "UiThread.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <mutex>
 
 namespace nimbra::ui {
@@ -47,7 +50,17 @@ MessageBoxAnswer ShowQtBox(const MessageBoxRequest& request) {
         break;
     }
     box.setDefaultButton(ToStandard(request.defaultButton));
-    switch (box.exec()) {
+    // The box shows no icon; its icon label is named by the caption, not left empty.
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        icon->setAccessibleName(request.caption);
+    }
+    // The keyboard goes back to the window that had it (a dialog, not its disabled owner).
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const int answer = box.exec();
+    if (active != nullptr && active->isVisible()) {
+        active->activateWindow();
+    }
+    switch (answer) {
     case QMessageBox::Cancel:
         return MessageBoxAnswer::Cancel;
     case QMessageBox::Yes:

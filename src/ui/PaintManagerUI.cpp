@@ -166,9 +166,13 @@ void CPaintManagerUI::SendNotify(CControlUI* sender, const QString& type, quintp
 }
 
 void CPaintManagerUI::SendNotify(Notification& msg, bool async) {
+    SendNotifyAt(msg, mousePos_, async);
+}
+
+void CPaintManagerUI::SendNotifyAt(Notification& msg, const QPoint& clientPoint, bool async) {
     RequireUiThread("CPaintManagerUI::SendNotify");
     msg.timestamp = QDateTime::currentMSecsSinceEpoch();
-    msg.mousePoint = mousePos_;
+    msg.mousePoint = clientPoint;
     if (async) {
         queued_.push_back(msg);
         if (!deliveryScheduled_) {

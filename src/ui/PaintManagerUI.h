@@ -82,6 +82,9 @@ public:
     void SendNotify(CControlUI* sender, const QString& type, quintptr wParam = 0,
                     qintptr lParam = 0, bool async = false);
     void SendNotify(Notification& msg, bool async = false);
+    // The same from input that has no mouse position (a key, an accessible action): the
+    // notification carries `clientPoint` (client coordinates of the window) instead.
+    void SendNotifyAt(Notification& msg, const QPoint& clientPoint, bool async = false);
 
     // The caption area: left and right are insets from the client edges, top and bottom are
     // distances from the client top.

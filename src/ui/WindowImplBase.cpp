@@ -52,6 +52,8 @@ CWindowWnd* WindowImplBase::GetOwner() const {
 void WindowImplBase::ReleaseOwner() {
     if (CWindowWnd* owner = GetOwner()) {
         owner->EnableWindow(true);
+        // The keyboard goes back to the owner, even where no window manager hands it back.
+        owner->GetHWND()->activateWindow();
     }
 }
 
@@ -311,6 +313,7 @@ void OpenModalDialog(CWindowWnd& owner, WindowImplBase* dialog, const QString& t
     dialog->SetOwner(&owner);
     dialog->LoadSettings();
     dialog->ShowWindow(true);
+    dialog->GetHWND()->activateWindow();
 }
 
 } // namespace nimbra::ui

@@ -12,7 +12,9 @@
 #include "SetOutPassword.h"
 #include "SkinValues.h"
 
+#include <QAccessible>
 #include <QFileDialog>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTextEdit>
@@ -402,7 +404,7 @@ TEST_F(MenuTest, TheListMenuEmptiesTheListAndEscapeChoosesNothing) {
     auto* menu = OpenedMenu("ListMenuWnd");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->GetPaintManager().FindControl(QStringLiteral("menu_Decrypt")), nullptr);
-    QTest::keyClick(menu->GetHWND(), Qt::Key_Down); // arrows do nothing
+    QTest::keyClick(menu->GetHWND(), Qt::Key_Down); // a highlight is no choice
     QTest::keyClick(menu->GetHWND(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(Window("ListMenuWnd"), nullptr);
@@ -416,6 +418,124 @@ TEST_F(MenuTest, TheListMenuEmptiesTheListAndEscapeChoosesNothing) {
     QApplication::processEvents();
     EXPECT_EQ(Window("ListMenuWnd"), nullptr);
     EXPECT_EQ(view->model()->rowCount(), 0);
+}
+
+TEST_F(MenuTest, TheListMenuOpensFromTheKeyboardAtTheSelectedRowAndKeysChoose) {
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        MakePng(dir_.path() / name);
+    }
+    AddImages({Q(dir_.path() / "a.png"), Q(dir_.path() / "b.png"), Q(dir_.path() / "c.png")});
+    QTreeView* view = View();
+    // Nothing selected: Shift+F10 opens the menu at the list's top-left corner.
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = OpenedMenu("ListMenuWnd");
+    ASSERT_NE(menu, nullptr);
+    const QRect work = view->screen()->availableGeometry();
+    EXPECT_EQ(menu->GetHWND()->pos(), dialogs::AdjustMenuPosition(view->mapToGlobal(QPoint(0, 0)),
+                                                                  menu->GetHWND()->size(), work));
+    QTest::keyClick(menu->GetHWND(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(Window("ListMenuWnd"), nullptr);
+
+    // The Menu key opens it below the selected row, with the focus in the menu.
+    ui::CListUI* list = Find<ui::CListUI>("filelist");
+    list->SelectItem(1);
+    QTest::keyClick(view, Qt::Key_Menu);
+    menu = OpenedMenu("ListMenuWnd");
+    ASSERT_NE(menu, nullptr);
+    const QRect row = view->visualRect(view->model()->index(1, 0));
+    EXPECT_EQ(
+        menu->GetHWND()->pos(),
+        dialogs::AdjustMenuPosition(view->viewport()->mapToGlobal(row.bottomLeft() + QPoint(0, 1)),
+                                    menu->GetHWND()->size(), work));
+    EXPECT_EQ(QApplication::focusWidget()->window(), menu->GetHWND());
+
+    // Up from nothing wraps to the last item, End and Home go to the ends, a letter to the
+    // item it starts; none of it chooses. Enter chooses the highlighted item.
+    auto* items =
+        dynamic_cast<ui::CListUI*>(menu->GetPaintManager().FindControl(QStringLiteral("menulist")));
+    ASSERT_NE(items, nullptr);
+    const auto highlighted = [&] { return items->GetItemAt(items->GetCurSel())->GetName(); };
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus, Qt::Key_Up);
+    EXPECT_EQ(highlighted(), QStringLiteral("menu_DocInfo"));
+    QTest::keyClick(focus, Qt::Key_Home);
+    EXPECT_EQ(highlighted(), QStringLiteral("menu_Up"));
+    QTest::keyClick(focus, Qt::Key_End);
+    EXPECT_EQ(highlighted(), QStringLiteral("menu_DocInfo"));
+    QTest::keyClick(focus, Qt::Key_Down);
+    EXPECT_EQ(highlighted(), QStringLiteral("menu_Up"));
+    QTest::keyClicks(focus, QStringLiteral("r"));
+    EXPECT_EQ(highlighted(), QStringLiteral("menu_DeleteThis"));
+    QApplication::processEvents();
+    ASSERT_NE(Window("ListMenuWnd"), nullptr);
+    EXPECT_EQ(view->model()->rowCount(), 3);
+    QTest::keyClick(focus, Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Window("ListMenuWnd"), nullptr);
+    EXPECT_EQ(ColumnTexts(1), (QStringList{QStringLiteral("a.png"), QStringLiteral("c.png")}));
+}
+
+TEST_F(MenuTest, ReturnOnTheMenuButtonOpensTheMainMenuBelowItAndSpaceChooses) {
+    QAbstractButton* button = Button("menubtn");
+    button->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    auto* menu = OpenedMenu("SysMenuWnd");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetHWND()->pos(),
+              dialogs::AdjustMenuPosition(
+                  button->mapToGlobal(button->rect().bottomLeft()) + QPoint(0, 1),
+                  menu->GetHWND()->size(), button->screen()->availableGeometry()));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus->window(), menu->GetHWND());
+    QTest::keyClicks(focus, QStringLiteral("h"));
+    QTest::keyClick(focus, Qt::Key_Space);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Window("SysMenuWnd"), nullptr);
+    ASSERT_EQ(desktop_.opened.size(), 1);
+    EXPECT_TRUE(desktop_.opened[0].endsWith(QStringLiteral("/doc/Nimbra_En.doc")));
+}
+
+TEST_F(MenuTest, ScreenReadersMeetAMenuOfMenuItemsThatTheirActionsChoose) {
+    MakePng(dir_.path() / "a.png");
+    AddImages({Q(dir_.path() / "a.png")});
+    View()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(View(), Qt::Key_Menu);
+    auto* menu = OpenedMenu("ListMenuWnd");
+    ASSERT_NE(menu, nullptr);
+    auto* items = menu->GetPaintManager().FindControl(QStringLiteral("menulist"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(items->GetWidget());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Image list menu"));
+    QStringList names;
+    for (int i = 0; i < face->childCount(); ++i) {
+        EXPECT_EQ(face->child(i)->role(), QAccessible::MenuItem);
+        EXPECT_EQ(face->indexOfChild(face->child(i)), i);
+        names << face->child(i)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Move up"), QStringLiteral("Move down"),
+                           QStringLiteral("Remove this image"), QStringLiteral("Remove all images"),
+                           QStringLiteral("Image information…")}));
+    // Only the highlighted item claims the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(face->child(0)->state().focused);
+    EXPECT_FALSE(face->child(1)->state().focused);
+    EXPECT_FALSE(face->state().focused);
+    EXPECT_EQ(face->focusChild(), face->child(0));
+
+    QAccessibleActionInterface* action = face->child(3)->actionInterface();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    action->doAction(QAccessibleActionInterface::pressAction());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Window("ListMenuWnd"), nullptr);
+    EXPECT_EQ(View()->model()->rowCount(), 0);
 }
 
 TEST_F(MenuTest, AClickOutsideClosesTheMenuWithoutAChoice) {

@@ -162,6 +162,23 @@ TEST_F(MainWindowTest, WhileAJobRunsTheSixteenControlsAreDeafAndComeBackAfter) {
     }
 }
 
+TEST_F(MainWindowTest, AfterAJobEveryControlIsInTheTabOrderAsBefore) {
+    const char* const controls[] = {"btnStart",    "btnAddFile", "ComboOutput", "EditPath",
+                                    "outfilename", "filelist",   "closebtn"};
+    std::vector<Qt::FocusPolicy> before;
+    for (const char* name : controls) {
+        before.push_back(Find(name)->GetWidget()->focusPolicy());
+    }
+    MakePng(dir_.path() / "a.png");
+    ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
+    EXPECT_EQ(Find("filelist")->GetWidget()->focusPolicy(), Qt::NoFocus);
+    WaitIdle();
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        EXPECT_EQ(Find(controls[i])->GetWidget()->focusPolicy(), before[i]) << controls[i];
+    }
+    EXPECT_NE(before[5], Qt::NoFocus);
+}
+
 TEST_F(MainWindowTest, ADisabledWindowRefusesDropsAndCloseRequests) {
     MakePng(dir_.path() / "a.png");
     window_->EnableWindow(false);
