@@ -5,8 +5,10 @@
 #include "ImagelittleUI.h"
 #include "MainWindowFixture.h"
 #include "PdfTools.h"
+#include "UiTestSupport.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <fstream>
 
 namespace nimbra::app::test {
@@ -159,6 +161,23 @@ TEST_F(MainWindowTest, WhileAJobRunsTheSixteenControlsAreDeafAndComeBackAfter) {
     WaitIdle();
     for (const char* name : deaf) {
         EXPECT_TRUE(Find(name)->IsMouseEnabled()) << name;
+    }
+}
+
+TEST_F(MainWindowTest, EveryPushButtonShowsAFocusRingInEveryLanguage) {
+    for (int language : {0, 1, 2}) {
+        Open(language);
+        window_->GetHWND()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_->GetHWND()));
+        int buttons = 0;
+        for (QPushButton* button : window_->GetHWND()->findChildren<QPushButton*>()) {
+            if (button->isVisible() && button->isEnabled()) {
+                ++buttons;
+                EXPECT_TRUE(nimbra::test::DrawsFocusRing(button))
+                    << language << " " << button->objectName().toStdString();
+            }
+        }
+        EXPECT_GE(buttons, 12) << language;
     }
 }
 

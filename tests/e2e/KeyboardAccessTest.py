@@ -196,6 +196,19 @@ def main():
         frame = find(app, "frame", "Nimbra")
         wait_for("the main window active", lambda: frame.getState().contains(pyatspi.STATE_ACTIVE))
 
+        # A message box names every part of it, answers Return and gives the keyboard back.
+        tab_to(app, "push button", "Convert")
+        key(RETURN)
+        text = "Please add image files to be converted!"
+        box = wait_for("the message box", lambda: next(
+            (n for n in nodes(app) if n.getRoleName() in ("alert", "dialog")
+             and find(n, "label", text) is not None), None))
+        unnamed = [n.getRoleName() for n in nodes(box) if n.getRoleName() == "label" and not n.name]
+        assert not unnamed, "an unnamed label in the message box"
+        key(RETURN)
+        wait_for("the box closed", lambda: find(app, "label", text) is None)
+        wait_focus(app, "push button", "Convert")
+
         # A folder through the folder dialog, by keyboard: its path typed, then Return.
         tab_to(app, "push button", "Add folder…")
         key(RETURN)
