@@ -438,9 +438,15 @@ bool CListUI::RemoveAt(int index) {
     if (index < 0 || index >= GetCount()) {
         return false;
     }
+    const bool wasSelected = GetCurSel() == index;
     model_->BeginRemove(index, index);
     const std::unique_ptr<CListElementUI> row = rows_.TakeAt(index);
     model_->EndRemove();
+    // The selection stays at its place (on the row before when the last row went), whether or
+    // not the list has the focus and with it a current cell that Qt would move.
+    if (wasSelected && GetCurSel() < 0 && GetCount() > 0) {
+        SelectItem(qMin(index, GetCount() - 1));
+    }
     lastSelection_ = GetCurSel();
     return true;
 }
