@@ -31,6 +31,8 @@ namespace nimbra::app {
 namespace {
 
 const QString kSkinFile = QStringLiteral("Nimbramain.xml");
+constexpr unsigned kMsgClosesAfterJobs = 300;
+constexpr unsigned kMsgNoticeCaption = 161;
 
 // The controls a running job makes deaf, in the order they are switched.
 const char* const kJobDeafControls[] = {
@@ -250,12 +252,42 @@ bool CNimbra::OnSysCommand(ui::SysCommand command) {
     if (command != ui::SysCommand::Close) {
         return false;
     }
-    if (jobs_.Running() > 0) {
-        quitWhenIdle_ = true;
-    } else {
+    if (jobs_.Running() == 0) {
+        RequestQuit();
+        return true;
+    }
+    quitWhenIdle_ = true;
+    // Asked once the close request has been handled, not inside it.
+    QMetaObject::invokeMethod(
+        GetHWND(), [this] { OfferToStopJobs(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void CNimbra::OfferToStopJobs() {
+    if (stopOfferShowing_ || jobs_.Running() == 0) {
+        return;
+    }
+    stopOfferShowing_ = true;
+    SetStringLanguage(UiLanguage());
+    const ui::MessageBoxRequest request =
+        ui::RequestFromStyle(Owner(), LocalizedString(kMsgClosesAfterJobs),
+                             LocalizedString(kMsgNoticeCaption), ui::kMbYesNo | ui::kMbDefButton2);
+    const bool stop = ui::ShowMessageBox(request) == ui::MessageBoxAnswer::Yes;
+    stopOfferShowing_ = false;
+    if (stop) {
+        jobs_.StopAll();
+        // A job waiting for an answer (to replace a file, say) gets the answer of a closed box.
+        ui::CloseMessageBoxes();
+    }
+}
+
+void CNimbra::Terminate() {
+    ui::RefuseMessageBoxes();
+    jobs_.StopAll();
+    quitWhenIdle_ = true;
+    if (jobs_.Running() == 0) {
         RequestQuit();
     }
-    return true;
 }
 
 bool CNimbra::OnDropFiles(const QStringList& paths) {
@@ -279,7 +311,8 @@ long CNimbra::FilterMessage(QKeyEvent& key, bool& handled) {
 }
 
 int CNimbra::HandleListKey(int qtKey) {
-    if (fileList_ == nullptr) {
+    // The keys reach the list through the window; a switched-off list takes none of them.
+    if (fileList_ == nullptr || !fileList_->IsLive()) {
         return 0;
     }
     ListKey key = ListKey::Other;
@@ -388,17 +421,19 @@ void CNimbra::HoldControls() {
     }
 }
 
-bool CNimbra::StartJob(JobTracker::Body body) {
-    if (!jobs_.Start(std::move(body))) {
-        return false;
+std::shared_ptr<JobProgress> CNimbra::StartJob(JobTracker::Body body) {
+    std::shared_ptr<JobProgress> job = jobs_.Start(std::move(body));
+    if (job != nullptr) {
+        ShowProgress(true);
     }
-    ShowProgress(true);
-    return true;
+    return job;
 }
 
 void CNimbra::JobsIdle() {
     ShowProgress(false);
     if (quitWhenIdle_) {
+        // The offer to stop the jobs has nothing left to stop.
+        ui::CloseMessageBoxes();
         RequestQuit();
     }
 }

@@ -321,20 +321,19 @@ void CNimbra::RemoveAllImages() {
 
 void CNimbra::StartConversion() {
     HoldControls();
-    cancelConversion_ = std::make_shared<std::atomic<bool>>(false);
-    const bool started = StartJob([this, cancel = cancelConversion_](JobProgress& progress) {
+    conversion_ = StartJob([this](JobProgress& progress) {
         WindowConversionHost host(*this);
-        RunConversion(host, &progress, cancel.get());
+        RunConversion(host, &progress, &progress.stop);
     });
-    if (!started) {
+    if (conversion_.expired()) {
         ReleaseControls();
     }
 }
 
 void CNimbra::CancelConversion() {
     // Each conversion has a flag of its own, so a late cancel cannot reach the next one.
-    if (cancelConversion_ != nullptr) {
-        cancelConversion_->store(true);
+    if (const std::shared_ptr<JobProgress> conversion = conversion_.lock()) {
+        conversion->stop = true;
     }
 }
 
@@ -366,28 +365,27 @@ void CNimbra::AddImageFolder() {
         return;
     }
     RememberDialogFolder(*folder);
-    const bool started =
-        StartJob([this, folder = WithTrailingSlash(*folder)](JobProgress& progress) {
-            SetStringLanguage(UiLanguage());
-            if (ScanFolder(images_, folder, &progress) == 0) {
-                ShowMessage(kMsgNoNewImage);
-            }
-            ReleaseControls();
-        });
-    if (!started) {
+    const auto job = StartJob([this, folder = WithTrailingSlash(*folder)](JobProgress& progress) {
+        SetStringLanguage(UiLanguage());
+        if (ScanFolder(images_, folder, &progress) == 0 && !progress.stop) {
+            ShowMessage(kMsgNoNewImage);
+        }
+        ReleaseControls();
+    });
+    if (job == nullptr) {
         ReleaseControls();
     }
 }
 
 int CNimbra::AddDroppedFiles(const QStringList& paths) {
     HoldControls();
-    const bool started = StartJob([this, paths](JobProgress& progress) {
+    const auto job = StartJob([this, paths](JobProgress& progress) {
         SetStringLanguage(UiLanguage());
         AddDroppedPaths(
             images_, paths, [this](unsigned id) { ShowMessage(id); }, &progress);
         ReleaseControls();
     });
-    if (!started) {
+    if (job == nullptr) {
         // The job could not be set up: the drop is ignored and the controls come back.
         ReleaseControls();
         ShowMessage(kMsgHeapError);

@@ -138,7 +138,7 @@ void WriteDocument(const std::vector<std::shared_ptr<const PreparedImage>>& imag
     writer.setMinimumPDFVersion("1.7");
     writer.setLinearization(options.linearize);
     SetSecurity(writer, options.security);
-    const int total = static_cast<int>(images.size()) * 2;
+    const int total = static_cast<int>(images.size()) * kSaveStepsPerImage;
     writer.registerProgressReporter(
         std::make_shared<WriteProgress>(progress, cancel, static_cast<int>(images.size()), total));
     try {

@@ -9,8 +9,10 @@
 
 namespace nimbra::pdf {
 
-// Progress of a save: `done` of `total` steps (images prepared, then the file written).
+// Progress of a save: `done` of `total` steps. Each image is kSaveStepsPerImage steps: one when
+// it has been prepared, one when its page has been written.
 using SaveProgress = std::function<void(int done, int total)>;
+inline constexpr int kSaveStepsPerImage = 2;
 
 // One PDF made of images, one page per image in list order, every page of the same size and
 // rotation, each image placed by PlaceImage and embedded without loss (see ImageXObject.h).

@@ -10,14 +10,17 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QtMath>
 
 namespace nimbra::ui {
 namespace {
 
-const SkinImage* StateImage(const ButtonImages& images, const QAbstractButton& button) {
+// `enabled` is how the control looks: a switched-off button is disabled for Qt but looks enabled.
+const SkinImage* StateImage(const ButtonImages& images, const QAbstractButton& button,
+                            bool enabled) {
     const bool selected = button.isCheckable() && button.isChecked();
-    if (!button.isEnabled() && images.disabled) {
+    if (!enabled && images.disabled) {
         return images.disabled.get();
     }
     if (button.isDown() && images.pushed) {
@@ -103,8 +106,9 @@ void PaintFocusRing(QPainter& painter, const QRect& rect, const SkinLook& look, 
 void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
     QPainter painter(&button);
     const SkinLook& look = control.Look();
+    const bool enabled = control.LooksEnabled();
     PaintBackground(painter, button.rect(), look);
-    if (const SkinImage* image = StateImage(control.Images(), button)) {
+    if (const SkinImage* image = StateImage(control.Images(), button, enabled)) {
         image->Paint(painter, QRectF(button.rect()));
     }
     if (button.hasFocus() && !control.Images().focused) {
@@ -113,7 +117,7 @@ void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
     const QColor fallback = button.palette().color(QPalette::ButtonText);
     const SkinImage* icon = control.Images().icon.get();
     if (icon == nullptr) {
-        PaintText(painter, button.rect(), look, button.text(), button.isEnabled(), fallback);
+        PaintText(painter, button.rect(), look, button.text(), enabled, fallback);
         return;
     }
     const QRect area = button.rect().marginsRemoved(look.textPadding);
@@ -122,7 +126,7 @@ void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
     const IconTextPlacement place =
         PlaceIconAndText(area, IconSize(*icon, area), textWidth, look.hAlign);
     painter.save();
-    if (!button.isEnabled()) {
+    if (!enabled) {
         painter.setOpacity(0.5);
     }
     icon->Paint(painter, place.icon);
@@ -131,7 +135,7 @@ void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
         SkinLook textLook = look;
         textLook.hAlign = Qt::AlignLeft;
         textLook.textPadding = QMargins();
-        PaintText(painter, place.text, textLook, button.text(), button.isEnabled(), fallback);
+        PaintText(painter, place.text, textLook, button.text(), enabled, fallback);
     }
 }
 
@@ -194,12 +198,16 @@ protected:
         QPushButton::keyPressEvent(event);
     }
 
-    void paintEvent(QPaintEvent* event) override {
+    void paintEvent(QPaintEvent*) override {
         if (control_->Images().Any() || control_->Look().HasBackground()) {
             PaintSkinnedButton(*this, *control_);
-        } else {
-            QPushButton::paintEvent(event);
+            return;
         }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        KeepEnabledState(option, *control_);
+        painter.drawControl(QStyle::CE_PushButton, option);
     }
 
 private:
@@ -231,6 +239,7 @@ protected:
         QPainter painter(this);
         QStyleOptionButton option;
         option.initFrom(this);
+        KeepEnabledState(option, *control_);
         option.text = text();
         option.state |= isChecked() ? QStyle::State_On : QStyle::State_Off;
         if (isDown()) {

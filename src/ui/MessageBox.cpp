@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace nimbra::ui {
 namespace {
@@ -15,6 +17,27 @@ std::mutex answererMutex;
 MessageBoxAnswerer& Answerer() {
     static MessageBoxAnswerer answerer;
     return answerer;
+}
+
+std::atomic<bool> refused{false};
+
+// The boxes showing now, innermost last; UI thread only.
+std::vector<QPointer<QMessageBox>>& OpenBoxes() {
+    static std::vector<QPointer<QMessageBox>> boxes;
+    return boxes;
+}
+
+// The answer of a box closed without a button: Cancel or No where it has one.
+MessageBoxAnswer ClosedAnswer(const MessageBoxRequest& request) {
+    switch (request.buttons) {
+    case MessageBoxButtons::OkCancel:
+        return MessageBoxAnswer::Cancel;
+    case MessageBoxButtons::YesNo:
+        return MessageBoxAnswer::No;
+    case MessageBoxButtons::Ok:
+        break;
+    }
+    return MessageBoxAnswer::Ok;
 }
 
 QMessageBox::StandardButton ToStandard(MessageBoxAnswer answer) {
@@ -56,11 +79,15 @@ MessageBoxAnswer ShowQtBox(const MessageBoxRequest& request) {
     }
     // The keyboard goes back to the window that had it (a dialog, not its disabled owner).
     const QPointer<QWidget> active = QApplication::activeWindow();
-    const int answer = box.exec();
+    OpenBoxes().push_back(&box);
+    const int result = box.exec();
+    std::erase(OpenBoxes(), &box);
     if (active != nullptr && active->isVisible()) {
         active->activateWindow();
     }
-    switch (answer) {
+    switch (result) {
+    case QMessageBox::Ok:
+        return MessageBoxAnswer::Ok;
     case QMessageBox::Cancel:
         return MessageBoxAnswer::Cancel;
     case QMessageBox::Yes:
@@ -68,8 +95,7 @@ MessageBoxAnswer ShowQtBox(const MessageBoxRequest& request) {
     case QMessageBox::No:
         return MessageBoxAnswer::No;
     default:
-        return request.buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No
-                                                           : MessageBoxAnswer::Ok;
+        return ClosedAnswer(request);
     }
 }
 
@@ -100,8 +126,15 @@ MessageBoxRequest RequestFromStyle(QWidget* owner, const QString& text, const QS
 }
 
 MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
+    if (refused.load()) {
+        return ClosedAnswer(request);
+    }
     MessageBoxAnswer answer = MessageBoxAnswer::Ok;
     RunOnUiThread([&] {
+        if (refused.load()) {
+            answer = ClosedAnswer(request);
+            return;
+        }
         MessageBoxAnswerer answerer;
         {
             std::lock_guard lock(answererMutex);
@@ -110,6 +143,24 @@ MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
         answer = answerer ? answerer(request) : ShowQtBox(request);
     });
     return answer;
+}
+
+void CloseMessageBoxes() {
+    RequireUiThread("CloseMessageBoxes");
+    // Closing a box returns from its exec() only once this call is over; copy the list first.
+    const std::vector<QPointer<QMessageBox>> boxes = OpenBoxes();
+    for (const QPointer<QMessageBox>& box : boxes) {
+        if (box != nullptr) {
+            box->close(); // as Escape would: the box's escape button answers
+        }
+    }
+}
+
+void RefuseMessageBoxes(bool refuse) {
+    refused = refuse;
+    if (refuse) {
+        RunOnUiThread(&CloseMessageBoxes);
+    }
 }
 
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) {

@@ -78,7 +78,8 @@ public:
     CControlUI* GetFocus() const;
 
     // Sends a notification to the notifiers: at once, or queued until the event loop next runs
-    // (a queued notification whose sender has been deleted meanwhile is dropped).
+    // (a queued notification whose sender has been deleted meanwhile is dropped). A
+    // notification from a control that is not live (CControlUI::IsLive) is dropped.
     void SendNotify(CControlUI* sender, const QString& type, quintptr wParam = 0,
                     qintptr lParam = 0, bool async = false);
     void SendNotify(Notification& msg, bool async = false);
@@ -123,6 +124,7 @@ private:
     bool FilterKey(QObject* receiver, QKeyEvent* key);
     bool IsPassedOnFromChild(const QObject* receiver, const QKeyEvent* key) const;
     void DeliverQueued();
+    void Deliver(Notification& msg);
 
     QPointer<QWidget> window_;
     CControlUI* root_ = nullptr;

@@ -123,14 +123,22 @@ protected:
             if (onBox_) {
                 onBox_(request);
             }
-            return request.buttons == ui::MessageBoxButtons::OkCancel ? overwriteAnswer_
-                                                                      : ui::MessageBoxAnswer::Ok;
+            switch (request.buttons) {
+            case ui::MessageBoxButtons::OkCancel:
+                return overwriteAnswer_;
+            case ui::MessageBoxButtons::YesNo:
+                return questionAnswer_;
+            case ui::MessageBoxButtons::Ok:
+                break;
+            }
+            return ui::MessageBoxAnswer::Ok;
         });
         Open(1);
     }
 
     void TearDown() override {
         window_.reset();
+        ui::RefuseMessageBoxes(false);
         ui::SetMessageBoxAnswerer({});
         QDir::setCurrent(previousDir_);
         qputenv("HOME", previousHome_);
@@ -240,6 +248,7 @@ protected:
     std::vector<ui::MessageBoxRequest> boxes_;
     std::function<void(const ui::MessageBoxRequest&)> onBox_;
     ui::MessageBoxAnswer overwriteAnswer_ = ui::MessageBoxAnswer::Ok;
+    ui::MessageBoxAnswer questionAnswer_ = ui::MessageBoxAnswer::Ok; // boxes with Yes and No
     QString previousDir_;
     QByteArray previousHome_;
     QByteArray previousConfigHome_;

@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace nimbra::ui {
 namespace {
@@ -314,10 +316,17 @@ TEST_F(Notifications, KeyFiltersSeeKeysBeforeTheFocusedControl) {
     manager_->RemovePreMessageFilter(&filter);
 }
 
-TEST_F(Notifications, DeafControlsIgnoreMouseAndKeysButKeepTheirLook) {
+// What assistive technology sees of a control's widget.
+QAccessibleInterface* Accessible(CControlUI* control) {
+    return QAccessible::queryAccessibleInterface(control->GetWidget());
+}
+
+TEST_F(Notifications, SwitchedOffControlsTakeNoInputButKeepTheirLook) {
     const char* names[] = {"btnStart",    "OpLineOut", "outfilename",
                            "ComboOutput", "filelist",  "SliderScale"};
+    std::map<std::string, QImage> looks;
     for (const char* name : names) {
+        looks[name] = Widget(name)->grab().toImage();
         manager_->FindControl(QString::fromLatin1(name))->SetMouseEnabled(false);
     }
     QTest::mouseClick(Widget("btnStart"), Qt::LeftButton);
@@ -329,16 +338,35 @@ TEST_F(Notifications, DeafControlsIgnoreMouseAndKeysButKeepTheirLook) {
     QTest::mouseClick(View()->viewport(), Qt::RightButton, {}, RowPoint(1));
     QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, RowPoint(1));
     QTest::keyClick(Widget("SliderScale"), Qt::Key_Right);
+    for (const char* name : names) {
+        CControlUI* control = manager_->FindControl(QString::fromLatin1(name));
+        // Every accessible action, and a notification raised in code, are refused as well.
+        if (QAccessibleActionInterface* actions = Accessible(control)->actionInterface()) {
+            for (const QString& action : actions->actionNames()) {
+                actions->doAction(action);
+            }
+        }
+        manager_->SendNotify(control, QStringLiteral("click"));
+        manager_->SendNotify(control, QStringLiteral("menu_DeleteAll"), 0, 0, true);
+    }
+    manager_->SendNotify(list_->GetItemAt(1), QStringLiteral("itemactivate"));
+    QApplication::processEvents();
     EXPECT_TRUE(recorder_.entries.empty()) << recorder_.entries.front().type.toStdString();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr); // the combo box's list stays shut
     EXPECT_EQ(list_->GetCurSel(), -1);
     EXPECT_EQ(manager_->FindControl(QStringLiteral("outfilename"))->GetText(),
               QStringLiteral("输出.pdf"));
     for (const char* name : names) {
         CControlUI* control = manager_->FindControl(QString::fromLatin1(name));
         EXPECT_FALSE(control->IsMouseEnabled()) << name;
+        EXPECT_FALSE(control->IsLive()) << name;
         EXPECT_TRUE(control->IsEnabled()) << name;
-        EXPECT_TRUE(control->GetWidget()->isEnabled()) << name;
-        EXPECT_EQ(control->GetWidget()->focusPolicy(), Qt::NoFocus) << name;
+        EXPECT_TRUE(control->LooksEnabled()) << name;
+        // A screen reader hears that the control is unavailable; the eye sees no change.
+        EXPECT_TRUE(Accessible(control)->state().disabled) << name;
+        EXPECT_EQ(control->GetWidget()->grab().toImage(), looks[name]) << name;
+        control->GetWidget()->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(control->GetWidget()->hasFocus()) << name;
     }
 
     for (const char* name : names) {
@@ -350,6 +378,25 @@ TEST_F(Notifications, DeafControlsIgnoreMouseAndKeysButKeepTheirLook) {
     EXPECT_EQ(list_->GetCurSel(), 1);
     EXPECT_NE(Widget("outfilename")->focusPolicy(), Qt::NoFocus);
     EXPECT_NE(Widget("filelist")->focusPolicy(), Qt::NoFocus);
+    for (const char* name : names) {
+        CControlUI* control = manager_->FindControl(QString::fromLatin1(name));
+        EXPECT_TRUE(control->IsLive()) << name;
+        EXPECT_FALSE(Accessible(control)->state().disabled) << name;
+    }
+}
+
+TEST_F(Notifications, ADisabledControlAndThePartsOfASwitchedOffOneReportNothing) {
+    CControlUI* disabled = manager_->FindControl(QStringLiteral("disabledbtn"));
+    ASSERT_FALSE(disabled->IsEnabled());
+    manager_->SendNotify(disabled, QStringLiteral("click"));
+    list_->SetMouseEnabled(false);
+    manager_->SendNotify(list_->GetItemAt(0), QStringLiteral("itemactivate"));
+    EXPECT_TRUE(recorder_.entries.empty()) << recorder_.entries.front().type.toStdString();
+    EXPECT_FALSE(disabled->LooksEnabled());
+    EXPECT_FALSE(list_->GetItemAt(0)->IsLive());
+    list_->SetMouseEnabled(true);
+    manager_->SendNotify(list_->GetItemAt(0), QStringLiteral("itemactivate"));
+    EXPECT_EQ(recorder_.Count(QStringLiteral("itemactivate"), QStringLiteral("row0")), 1);
 }
 
 class CellCallback : public IListCallbackUI {
