@@ -356,10 +356,28 @@ bool CNimbra::EnableControls(bool enable) {
     editPath_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("EditPath"));
     pathBrowseBtn_ = paintManager_.FindControl(QStringLiteral("btnpathbrowse"));
     outFileName_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("outfilename"));
+    QWidget* window = GetHWND();
+    if (!enable && window != nullptr) {
+        focusBeforeHold_ = window->focusWidget();
+    }
     for (const char* name : kJobDeafControls) {
         if (ui::CControlUI* control = paintManager_.FindControl(QString::fromLatin1(name))) {
             control->SetMouseEnabled(enable);
         }
+    }
+    if (window == nullptr) {
+        return true;
+    }
+    if (!enable) {
+        // Qt moves the focus off a control as it is switched off.
+        focusMovedTo_ = window->focusWidget();
+    } else if (focusBeforeHold_ != nullptr && focusBeforeHold_->isEnabled()) {
+        // The focus goes back where it was, unless the user has put it somewhere since.
+        QWidget* now = window->focusWidget();
+        if (now == nullptr || now == focusMovedTo_ || !now->isVisible()) {
+            focusBeforeHold_->setFocus(Qt::OtherFocusReason);
+        }
+        focusBeforeHold_ = nullptr;
     }
     return true;
 }

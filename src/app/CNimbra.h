@@ -190,6 +190,10 @@ private:
 
     JobTracker jobs_;
     int controlsHeld_ = 0;
+    // The widget that had the focus when the controls were switched off for a job, and the one
+    // Qt moved the focus to; the focus returns when the job releases the controls.
+    QPointer<QWidget> focusBeforeHold_;
+    QPointer<QWidget> focusMovedTo_;
     std::atomic<bool> rowSyncPending_{false};
     std::weak_ptr<JobProgress> conversion_;
     QTimer progressTimer_;

@@ -189,21 +189,30 @@ TEST_F(MainWindowTest, EveryPushButtonShowsAFocusRingInEveryLanguage) {
     }
 }
 
-TEST_F(MainWindowTest, AfterAJobEveryControlIsInTheTabOrderAsBefore) {
+TEST_F(MainWindowTest, AfterAJobEveryControlIsReachableAndTheFocusIsBack) {
     const char* const controls[] = {"btnStart",    "btnAddFile", "ComboOutput", "EditPath",
                                     "outfilename", "filelist",   "closebtn"};
     std::vector<Qt::FocusPolicy> before;
     for (const char* name : controls) {
         before.push_back(Find(name)->GetWidget()->focusPolicy());
     }
+    window_->GetHWND()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_->GetHWND()));
+    QWidget* list = Find("filelist")->GetWidget();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
     MakePng(dir_.path() / "a.png");
-    ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
-    EXPECT_EQ(Find("filelist")->GetWidget()->focusPolicy(), Qt::NoFocus);
+    ASSERT_TRUE(Drop(list, {Q(dir_.path() / "a.png")}));
+    // Out of reach while the job runs, and the focus moved on.
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_FALSE(list->hasFocus());
     WaitIdle();
     for (size_t i = 0; i < std::size(controls); ++i) {
         EXPECT_EQ(Find(controls[i])->GetWidget()->focusPolicy(), before[i]) << controls[i];
+        EXPECT_TRUE(Find(controls[i])->GetWidget()->isEnabled()) << controls[i];
     }
     EXPECT_NE(before[5], Qt::NoFocus);
+    EXPECT_TRUE(list->hasFocus()) << "the focus is back on the list";
 }
 
 TEST_F(MainWindowTest, ADisabledWindowRefusesDropsAndCloseRequests) {
@@ -240,6 +249,10 @@ TEST_F(ListWindowTest, SwitchedOffControlsRefuseEveryWayInAndKeepTheirLook) {
     const QStringList order = ColumnTexts(1);
     const QString folder = Edit("EditPath")->text();
     const QString name = Edit("outfilename")->text();
+    // Switching off moves the focus on, and its ring with it; the look compared is the rest.
+    if (QWidget* focused = window_->GetHWND()->focusWidget()) {
+        focused->clearFocus();
+    }
     std::map<std::string, QImage> looks;
     for (const char* name : kSwitchedOffByJobs) {
         looks[name] = Find(name)->GetWidget()->grab().toImage();
