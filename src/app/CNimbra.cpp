@@ -90,6 +90,8 @@ CNimbra::CNimbra(DesktopServices& desktop) : desktop_(desktop) {
     jobs_.SetIdleCallback([this] { JobsIdle(); });
     progressTimer_.setInterval(100);
     QObject::connect(&progressTimer_, &QTimer::timeout, [this] { UpdateProgress(); });
+    previewTimer_.setInterval(200);
+    QObject::connect(&previewTimer_, &QTimer::timeout, [this] { RefreshPreview(); });
 }
 
 CNimbra::~CNimbra() {
@@ -146,6 +148,7 @@ void CNimbra::InitControls() {
         pathBrowseBtn_->SetEnabled(false);
     }
     ApplyLoadedSettings();
+    ConnectPreview();
 }
 
 void CNimbra::ApplyLoadedSettings() {
@@ -175,6 +178,8 @@ void CNimbra::EmptyImageList() {
 
 void CNimbra::OnWindowDestroyed() {
     progressTimer_.stop();
+    previewTimer_.stop();
+    preview_ = nullptr;
     paintManager_.RemoveNotifier(this);
     paintManager_.RemovePreMessageFilter(this);
     paintManager_.ReapObjects(paintManager_.GetRoot());

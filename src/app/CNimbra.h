@@ -25,6 +25,10 @@ class CListUI;
 class CProgressUI;
 } // namespace nimbra::ui
 
+namespace nimbra::dialogs {
+class PagePreviewUI;
+}
+
 namespace nimbra::app {
 
 class DesktopServices;
@@ -64,6 +68,11 @@ public:
     ConversionSettings& Settings() override { return settings_; }
     ui::CWindowWnd& OwnerWindow() override { return *this; }
     std::optional<ImageEntry> SelectedImage() override;
+    // The selected image, or the first when none is selected.
+    dialogs::PreviewSubject PreviewImage() override;
+    // Brings the page preview in line with the selection, the list and the settings; does
+    // nothing when they are as last shown.
+    void RefreshPreview();
     ImageList& Images() { return images_; }
     bool IsConversionRunning() const { return conversionRunning_.load() != 0; }
     void SetConversionRunning(bool running) { conversionRunning_ = running ? 1 : 0; }
@@ -163,6 +172,7 @@ private:
     QWidget* Owner() const { return GetHWND(); }
     // Remembers the folder of a dialog's answer for the next dialog.
     void RememberDialogFolder(const QString& folder) { lastDialogFolder_ = folder; }
+    void ConnectPreview();
 
     DesktopServices& desktop_;
     std::atomic<int> uiLanguage_{1};
@@ -187,6 +197,7 @@ private:
     ui::CProgressUI* progressBar_ = nullptr;
     ui::CControlUI* progressText_ = nullptr;
     ui::CControlUI* cancelBtn_ = nullptr;
+    dialogs::PagePreviewUI* preview_ = nullptr;
 
     JobTracker jobs_;
     int controlsHeld_ = 0;
@@ -197,6 +208,9 @@ private:
     std::atomic<bool> rowSyncPending_{false};
     std::weak_ptr<JobProgress> conversion_;
     QTimer progressTimer_;
+    // Catches what changes the preview without a notification (jobs adding images, a dialog's
+    // settings, reordering).
+    QTimer previewTimer_;
     bool quitWhenIdle_ = false;
     bool stopOfferShowing_ = false;
     bool quitRequested_ = false;

@@ -75,6 +75,8 @@ void CNimbra::OnNotification(ui::Notification& msg) {
     } else if (type == u"itemselect") {
         if (NameIs(sender, "ComboOutput") && comboOutput_ != nullptr) {
             ChooseOutputFolder(comboOutput_->GetCurSel());
+        } else if (NameIs(sender, "filelist")) {
+            RefreshPreview();
         }
     } else if (type == u"menu_Up") {
         MoveSelectedUp();

@@ -38,6 +38,8 @@ constexpr std::array kTextOptions{
     TextOption{&kPageSettings.marginRight, &ConversionSettings::marginRight},
     TextOption{&kPageSettings.marginBottom, &ConversionSettings::marginBottom},
     TextOption{&kPageSettings.rotation, &ConversionSettings::rotation},
+    TextOption{&kPageSettings.pageSizeFrom, &ConversionSettings::pageSizeFrom},
+    TextOption{&kPageSettings.pageOrientation, &ConversionSettings::pageOrientation},
 };
 
 const QString& TextOf(const ConversionSettings& settings, const SettingsFileEntry& entry) {

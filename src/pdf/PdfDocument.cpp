@@ -37,9 +37,12 @@ QPDFObjectHandle OpacityState(const PageOptions& page) {
     return state;
 }
 
-QPDFObjectHandle MakePage(QPDF& pdf, const PageOptions& page, const PreparedImage& image,
+QPDFObjectHandle MakePage(QPDF& pdf, const PageOptions& options, const PreparedImage& image,
                           QPDFObjectHandle xobject, QPDFObjectHandle opacity) {
-    const Placement placement = PlaceImage(page, image.width, image.height, image.orientation);
+    const PagePlacement placed = PlaceOnPage(
+        options, PageImage{image.width, image.height, image.orientation, image.xDpi, image.yDpi});
+    const PageOptions& page = placed.page;
+    const Placement& placement = placed.image;
     const bool translucent = !opacity.isNull();
     auto resources = QPDFObjectHandle::newDictionary();
     auto xobjects = QPDFObjectHandle::newDictionary();

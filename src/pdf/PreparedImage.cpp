@@ -13,6 +13,8 @@ PreparedImage PrepareImage(const std::string& path, SpoolBudget& budget) {
     imaging::OpenedImage opened = imaging::OpenImageForEmbedding(path);
     PreparedImage prepared;
     prepared.path = path;
+    prepared.xDpi = opened.info.xDpi;
+    prepared.yDpi = opened.info.yDpi;
     if (opened.encoded) {
         auto& encoded = *opened.encoded;
         prepared.width = encoded.width;

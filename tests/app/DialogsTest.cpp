@@ -48,10 +48,12 @@ TEST_P(PageSizePresetTest, OpensWithTheMatchingItem) {
     EXPECT_EQ(EditIn(dialog, "EditSizeWidth")->isReadOnly(), c.readOnly);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presets, PageSizePresetTest,
-                         ::testing::Values(PresetCase{"595", "842", 0, true},
-                                           PresetCase{"499", "709", 1, true},
-                                           PresetCase{"600", "842", 2, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Presets, PageSizePresetTest,
+    ::testing::Values(PresetCase{"595", "842", 0, true}, PresetCase{"499", "709", 1, true},
+                      PresetCase{"600", "842", 2, false}, PresetCase{"612", "792", 3, true},
+                      PresetCase{"612", "1008", 4, true}, PresetCase{"842", "1191", 5, true},
+                      PresetCase{"420", "595", 6, true}));
 
 struct TypingCase {
     const char* edit;
@@ -128,6 +130,88 @@ TEST_F(DialogsTest, PageSettingsSaveChecksEveryFieldThenStores) {
     EXPECT_EQ(s.rotation, QStringLiteral("270°"));
     EXPECT_EQ(Window("PasswordSetDialog"), nullptr);
     EXPECT_TRUE(window_->IsWindowEnabled());
+}
+
+// What Save stores must convert: Save refuses what the conversion would refuse, naming the field
+// and its range, and stores nothing.
+struct RefusedSaveCase {
+    const char* name;
+    const char* edit;
+    const char* typed;
+    const char* message;
+};
+
+class PageSettingsRefusedSaveTest : public DialogsTest,
+                                    public ::testing::WithParamInterface<RefusedSaveCase> {};
+
+TEST_P(PageSettingsRefusedSaveTest, SaysWhyAndStoresNothing) {
+    const RefusedSaveCase& c = GetParam();
+    window_->Settings().pageWidth = QStringLiteral("600"); // the user's own size: writable
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EditIn(dialog, c.edit)->setText(QString::fromUtf8(c.typed));
+    const ConversionSettings before = window_->Settings();
+    boxes_.clear();
+    ClickIn(dialog, "BtnSave");
+    ASSERT_EQ(boxes_.size(), 1u) << c.name;
+    EXPECT_EQ(boxes_[0].text, QString::fromUtf8(c.message)) << c.name;
+    EXPECT_EQ(boxes_[0].owner, dialog->GetHWND());
+    EXPECT_EQ(window_->Settings(), before) << c.name;
+    EXPECT_NE(Window("PasswordSetDialog"), nullptr) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, PageSettingsRefusedSaveTest,
+    ::testing::Values(
+        RefusedSaveCase{"WidthBeyondTheLargestPage", "EditSizeWidth", "99999",
+                        "The page width (points) must be a number from 1 to 10000."},
+        RefusedSaveCase{"FullWidthDigits", "EditSizeHeight", "\xEF\xBC\x96\xEF\xBC\x90\xEF\xBC\x90",
+                        "The page height (points) must be a number from 1 to 10000."},
+        RefusedSaveCase{"MarginNotANumber", "EditTop", "12abc",
+                        "The top margin (points) must be a number from 0 to 10000."},
+        RefusedSaveCase{"NegativeMargin", "EditRight", "-5",
+                        "The right margin (points) must be a number from 0 to 10000."},
+        RefusedSaveCase{"MarginsWiderThanThePage", "EditLeft", "600",
+                        "The left and right margins together must stay below the page width, "
+                        "600 points, to leave room for the image."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogsTest, PageSettingsStoreThePresetTheImageSizeAndTheOrientation) {
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    In<ui::CComboUI>(dialog, "ComboPageSize")->SelectItem(3); // US Letter
+    EXPECT_EQ(EditIn(dialog, "EditSizeWidth")->text(), QStringLiteral("612"));
+    EXPECT_EQ(EditIn(dialog, "EditSizeHeight")->text(), QStringLiteral("792"));
+    EXPECT_TRUE(EditIn(dialog, "EditSizeWidth")->isReadOnly());
+    In<ui::CComboUI>(dialog, "ComboOrientation")->SelectItem(2); // landscape
+    ClickIn(dialog, "BtnSave");
+    EXPECT_EQ(Messages(), std::vector<unsigned>{110});
+    EXPECT_EQ(window_->Settings().pageWidth, QStringLiteral("612"));
+    EXPECT_EQ(window_->Settings().pageSizeFrom, QStringLiteral("width-height"));
+    EXPECT_EQ(window_->Settings().pageOrientation, QStringLiteral("landscape"));
+
+    // "Same as image" keeps the stored size for older copies and needs no size typed.
+    boxes_.clear();
+    dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboPageSize")->GetCurSel(), 3);
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboOrientation")->GetCurSel(), 2);
+    In<ui::CComboUI>(dialog, "ComboPageSize")->SelectItem(7);
+    EXPECT_TRUE(EditIn(dialog, "EditSizeWidth")->text().isEmpty());
+    EXPECT_TRUE(EditIn(dialog, "EditSizeWidth")->isReadOnly());
+    In<ui::CComboUI>(dialog, "ComboOrientation")->SelectItem(3); // follow each image
+    ClickIn(dialog, "BtnSave");
+    EXPECT_EQ(Messages(), std::vector<unsigned>{110});
+    EXPECT_EQ(window_->Settings().pageSizeFrom, QStringLiteral("image"));
+    EXPECT_EQ(window_->Settings().pageOrientation, QStringLiteral("auto"));
+    EXPECT_EQ(window_->Settings().pageWidth, QStringLiteral("612"));
+    EXPECT_EQ(window_->Settings().pageHeight, QStringLiteral("792"));
+
+    dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboPageSize")->GetCurSel(), 7);
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboOrientation")->GetCurSel(), 3);
+    ClickIn(dialog, "BtnCancel");
 }
 
 TEST_F(DialogsTest, EscapeKeepsTheDialogAndCancelStoresNothing) {
