@@ -62,7 +62,8 @@ void CNimbra::ConnectPreview() {
     }
     QObject::connect(&dialogs::PreviewLoader::Instance(), &dialogs::PreviewLoader::Ready,
                      preview_->GetWidget(), [this](const QString&) { RefreshPreview(); });
-    RefreshPreview();
+    // A new skin speaks a new language: its texts are made afresh.
+    preview_->SetState(dialogs::PreviewStateFor(PreviewImage(), settings_));
     previewTimer_.start();
 }
 

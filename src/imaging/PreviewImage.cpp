@@ -125,8 +125,9 @@ PreviewImage DecodePreview(const std::string& path, uint32_t maxWidth, uint32_t 
         const auto reader = OpenReducedReader(path, preview.info, maxWidth, maxHeight);
         const PixelLayout& layout = reader->layout();
         // Every n-th row and column: at most twice the picture's size, smoothed when drawn.
+        const auto over = [](uint32_t side, uint32_t limit) { return (side + limit - 1) / limit; };
         const uint32_t step = std::max<uint32_t>(
-            1, std::min(layout.width / (2 * maxWidth), layout.height / (2 * maxHeight)));
+            1, std::max(over(layout.width, 2 * maxWidth), over(layout.height, 2 * maxHeight)));
         preview.width = std::max<uint32_t>(1, layout.width / step);
         preview.height = std::max<uint32_t>(1, layout.height / step);
         preview.rgb.resize(size_t{preview.width} * preview.height * 3);

@@ -98,7 +98,10 @@ TEST_F(PagePreviewTest, TheDialogPreviewFollowsItsFieldsBeforeSave) {
               QStringLiteral("Page 1 of 1, A3 landscape, image 40 × 20 placed at 100 %"));
     auto* margin = qobject_cast<QLineEdit*>(
         dialog->GetPaintManager().FindControl(QStringLiteral("EditLeft"))->GetWidget());
-    margin->setText(QStringLiteral("2000"));
+    margin->setFocus();
+    margin->selectAll();
+    QTest::keyClicks(margin, QStringLiteral("2000")); // typed: the preview follows each key
+    QApplication::processEvents();
     EXPECT_TRUE(described().startsWith(QStringLiteral("The page settings cannot be used: ")))
         << described().toStdString();
     EXPECT_EQ(window_->Settings().pageWidth, QStringLiteral("595")) << "nothing saved yet";
@@ -128,13 +131,14 @@ pdf::PageOptions Options(float w, float h, float l, float t, float r, float b, f
     return page;
 }
 
-// The box of the pixels darker than the page in `image` (whose page fills `page`).
+// The box of the dark pixels of `page` in `image`: the image's, not the page's light margin
+// lines.
 QRect DarkBox(const QImage& image, const QRect& page) {
     QRect box;
     for (int y = page.top(); y <= page.bottom(); ++y) {
         for (int x = page.left(); x <= page.right(); ++x) {
             const QRgb pixel = image.pixel(x, y);
-            if (qRed(pixel) < 180 || qGreen(pixel) < 180 || qBlue(pixel) < 180) {
+            if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 200) {
                 box |= QRect(x, y, 1, 1);
             }
         }
@@ -205,6 +209,10 @@ TEST_P(PreviewAgreementTest, ImageBoxMatchesTheRenderedPage) {
     const QRect shown = DarkBox(painted, geometry->page.toAlignedRect().adjusted(1, 1, -1, -1));
 
     for (const QRect& box : {viewer, shown}) {
+        SCOPED_TRACE(testing::Message()
+                     << "box " << box.left() << "," << box.top() << " " << box.width() << "x"
+                     << box.height() << ", expected " << expected.left() << "," << expected.top()
+                     << " " << expected.width() << "x" << expected.height());
         EXPECT_NEAR(box.left(), expected.left(), 1.5) << c.name;
         EXPECT_NEAR(box.top(), expected.top(), 1.5) << c.name;
         EXPECT_NEAR(box.right() + 1, expected.right(), 1.5) << c.name;

@@ -14,9 +14,9 @@
 namespace nimbra::imaging {
 namespace {
 
-// Each format decoded for a picture of at most 64 x 64: no larger than twice that, no smaller
-// than the picture where the image is larger, the image's own size and orientation reported,
-// and the pixels those of the image at the matching place.
+// Each format decoded for a picture of at most 64 x 64: no larger than twice that, and filling
+// it in one direction at least where the image is larger, the image's own size and orientation
+// reported, and the pixels those of the image at the matching place.
 struct PreviewCase {
     const char* name;
     std::function<test::SourceImage(const std::string&)> write;
@@ -40,17 +40,18 @@ TEST_P(PreviewImageTest, DecodesAReducedPictureOfTheImage) {
     EXPECT_EQ(preview.info.rows, c.rows);
     EXPECT_LE(preview.width, 2 * kMax);
     EXPECT_LE(preview.height, 2 * kMax);
-    EXPECT_GE(preview.width, std::min(c.columns, kMax));
-    EXPECT_GE(preview.height, std::min(c.rows, kMax));
+    EXPECT_TRUE(preview.width >= std::min(c.columns, kMax) ||
+                preview.height >= std::min(c.rows, kMax))
+        << preview.width << " x " << preview.height;
     ASSERT_EQ(preview.rgb.size(), size_t{preview.width} * preview.height * 3);
     if (c.tolerance < 0) {
         return; // a pattern that scaling by averaging does not keep
     }
-    // The centre pixel of the picture shows the source pixel it stands for.
+    // The centre pixel of the picture shows the source pixel it stands for: every n-th.
     const uint32_t px = preview.width / 2;
     const uint32_t py = preview.height / 2;
-    const uint32_t sx = px * c.columns / preview.width;
-    const uint32_t sy = py * c.rows / preview.height;
+    const uint32_t sx = px * (c.columns / preview.width);
+    const uint32_t sy = py * (c.rows / preview.height);
     for (int channel = 0; channel < 3; ++channel) {
         const int expected = source.sample(sx, sy, c.grey ? 0 : channel) >> (source.bitDepth - 8);
         const int got = preview.rgb[(size_t{py} * preview.width + px) * 3 + size_t(channel)];
