@@ -22,12 +22,6 @@ struct SettingsFileEntry {
 inline constexpr std::string_view kSettingTrue = "TRUE";
 inline constexpr std::string_view kSettingFalse = "FALSE";
 
-// The texts of where the page size comes from: the stored width and height, or each page's
-// image ("Same as image"). Reading compares without regard to case; any other text is the
-// default.
-inline constexpr std::string_view kPageSizeFromSetting = "width-height";
-inline constexpr std::string_view kPageSizeFromImage = "image";
-
 // The page options and the fast-web-view flag as the desktop program stores them, shared by the
 // desktop program (ConversionSettings.h) and the command line (SettingsPageOptions.h).
 struct PageSettingsEntries {
@@ -43,10 +37,17 @@ struct PageSettingsEntries {
     SettingsFileEntry imageOpacity{"Opacity", "opacity", "100"};
     // Added by this edition under sections of their own, so that a file an older copy wrote
     // reads as before and a copy that knows nothing of them ignores them.
-    SettingsFileEntry pageSizeFrom{"PageSize", "SizeFrom", kPageSizeFromSetting};
+    // Where each page's size comes from: "width-height" (the default, kPageSizeFromSetting) or
+    // "image" (kPageSizeFromImage); any other text reads as the default.
+    SettingsFileEntry pageSizeFrom{"PageSize", "SizeFrom", "width-height"};
     // One of the names of pdf::kPageOrientationNames; any other text reads as "as-set".
     SettingsFileEntry pageOrientation{"PageOrientation", "Orientation", "as-set"};
 };
 inline constexpr PageSettingsEntries kPageSettings{};
+
+// The texts of where the page size comes from: the stored width and height, or each page's
+// image ("Same as image"). Reading compares without regard to case.
+inline constexpr std::string_view kPageSizeFromSetting = kPageSettings.pageSizeFrom.defaultValue;
+inline constexpr std::string_view kPageSizeFromImage = "image";
 
 } // namespace nimbra

@@ -13,6 +13,7 @@ import pathlib
 import subprocess
 import sys
 import tempfile
+import time
 
 import pyatspi
 
@@ -22,6 +23,7 @@ from DesktopProgramTest import (TIMEOUT, answer_box, apps, find, nodes, press_in
 
 KEY_DOWN = 0xFF54
 KEY_HOME = 0xFF50
+KEY_RETURN = 0xFF0D
 
 
 def preview_in(root):
@@ -43,19 +45,32 @@ def hear(root, expected):
 
 
 def choose(combo, steps):
-    """Picks the item `steps` below the first of a combo box, with the keyboard."""
-    combo.queryComponent().grabFocus()
-    wait_for("the combo's focus",
-             lambda: combo.getState().contains(pyatspi.STATE_FOCUSED))
-    keys = [KEY_HOME] + [KEY_DOWN] * steps
-    for key in keys:
+    """Picks the item `steps` below the first of a combo box: its list is opened through its
+    accessible action, and the keyboard (which the open list holds) moves and takes the item."""
+    action = combo.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    action.doAction(names.index("ShowMenu") if "ShowMenu" in names else 0)
+    wait_for("the open list", lambda: combo.getState().contains(pyatspi.STATE_EXPANDED)
+             or any(n.getRoleName() in ("list", "menu") and n.getState().contains(
+                 pyatspi.STATE_SHOWING) for n in nodes(combo)), timeout=10)
+    for key in [KEY_HOME] + [KEY_DOWN] * steps + [KEY_RETURN]:
         pyatspi.Registry.generateKeyboardEvent(key, None, pyatspi.KEY_SYM)
+        time.sleep(0.05)
+
+
+def combo(root, name, position):
+    """The combo box named `name` below `root`; a toolkit that names a combo box by its current
+    item instead is met by the combo's place among the combo boxes of `root`."""
+    named = find(root, "combo box", name)
+    if named is not None:
+        return named
+    combos = [n for n in nodes(root) if n.getRoleName() == "combo box"]
+    return combos[position] if len(combos) > position else None
 
 
 def select_row(table, row):
-    selection = table.querySelection()
-    selection.clearSelection()
-    table.queryTable().addRowSelection(row)
+    """Selects one row of the list, as a screen reader's table navigation does."""
+    assert table.queryTable().addRowSelection(row), f"row {row} cannot be selected"
 
 
 def page_boxes(pdf):
@@ -119,10 +134,9 @@ def main():
         press_in(app, "Page setup…")
         page = wait_for("the page setup dialog", lambda: find(app, "dialog", "Page setup"))
         hear(page, "Page 1 of 2, A4 portrait")
-        choose(wait_for("the paper sizes", lambda: find(page, "combo box", "Paper size")), 3)
+        choose(wait_for("the paper sizes", lambda: combo(page, "Paper size", 0)), 3)
         hear(page, "Page 1 of 2, US Letter portrait")
-        choose(wait_for("the orientations", lambda: find(page, "combo box",
-                                                          "Page orientation")), 3)
+        choose(wait_for("the orientations", lambda: combo(page, "Page orientation", 1)), 3)
         # Before Save, the dialog follows its fields.
         hear(page, "Page 1 of 2, US Letter landscape, image 60 × 30 placed at 100 %")
         press_in(page, "Save")
