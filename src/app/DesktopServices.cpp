@@ -66,7 +66,8 @@ QString ImageFileFilter(int uiLanguage) {
 std::unique_ptr<QFileDialog> MakeImageFileDialog(QWidget* owner, int uiLanguage,
                                                  const QString& startFolder) {
     auto dialog = std::make_unique<QFileDialog>(owner, QString(), startFolder);
-    dialog->setFileMode(QFileDialog::ExistingFile);
+    // The name field takes several names at once ("a.png" "b.png"); each is added.
+    dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(ImageFileFilter(uiLanguage));
     return dialog;
 }
@@ -81,24 +82,25 @@ std::unique_ptr<QFileDialog> MakeFolderDialog(QWidget* owner, const QString& tit
 
 namespace {
 
-// The first file or folder the user picks in `dialog`; nothing when the user cancels.
-std::optional<QString> Chosen(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
+// What the user picks in `dialog`, in the order given; nothing when the user cancels.
+QStringList Chosen(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
     }
-    return dialog.selectedFiles().constFirst();
+    return dialog.selectedFiles();
 }
 
 } // namespace
 
-std::optional<QString> SystemDesktopServices::ChooseImageFile(QWidget* owner, int uiLanguage,
-                                                              const QString& startFolder) {
+QStringList SystemDesktopServices::ChooseImageFiles(QWidget* owner, int uiLanguage,
+                                                    const QString& startFolder) {
     return Chosen(*MakeImageFileDialog(owner, uiLanguage, startFolder));
 }
 
 std::optional<QString> SystemDesktopServices::ChooseFolder(QWidget* owner, const QString& title,
                                                            const QString& startFolder) {
-    return Chosen(*MakeFolderDialog(owner, title, startFolder));
+    const QStringList chosen = Chosen(*MakeFolderDialog(owner, title, startFolder));
+    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
 }
 
 bool SystemDesktopServices::HasHandlerFor(const QString& path) {

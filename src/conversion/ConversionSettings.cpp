@@ -38,6 +38,8 @@ constexpr std::array kTextOptions{
     TextOption{&kPageSettings.marginRight, &ConversionSettings::marginRight},
     TextOption{&kPageSettings.marginBottom, &ConversionSettings::marginBottom},
     TextOption{&kPageSettings.rotation, &ConversionSettings::rotation},
+    TextOption{&kPageSettings.pageSizeFrom, &ConversionSettings::pageSizeFrom},
+    TextOption{&kPageSettings.pageOrientation, &ConversionSettings::pageOrientation},
 };
 
 const QString& TextOf(const ConversionSettings& settings, const SettingsFileEntry& entry) {
@@ -160,13 +162,13 @@ bool SaveConversionSettings(const QString& settingsFile, const ConversionSetting
                             const QString& fileName, const QString& folder) {
     std::vector<ProfileEntry> entries = {
         WriteFlag(kPageSettings.linearize, used.linearize),
-        WriteFlag(kPageSettings.firstPageOnly, used.firstPageOnly),
         {QStringLiteral("OutName"), QStringLiteral("FileName"), fileName},
         {QStringLiteral("OutPath"), QStringLiteral("FilePath"), folder},
     };
     for (const TextOption& option : kTextOptions) {
         entries.push_back(WriteEntry(*option.entry, used.*option.text));
     }
+    entries.push_back(WriteFlag(kPageSettings.firstPageOnly, used.firstPageOnly));
     return WriteProfileStrings(settingsFile, entries);
 }
 

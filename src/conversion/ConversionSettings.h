@@ -28,7 +28,13 @@ struct ConversionSettings {
     QString marginTop;
     QString marginRight;
     QString marginBottom;
-    QString rotation;           // "0°", "90°", "180°" or "270°"; default "0°"
+    QString rotation; // "0°", "90°", "180°" or "270°"; default "0°"
+    // Where each page's size comes from: "width-height" (default) or "image", the image's size
+    // at its resolution with the margins around it.
+    QString pageSizeFrom;
+    // How each page is turned: "as-set" (default), "portrait", "landscape" or "auto" (as the
+    // image stands).
+    QString pageOrientation;
     bool firstPageOnly = false; // of a multi-page file; default false (every page)
 
     bool operator==(const ConversionSettings&) const = default;
@@ -75,7 +81,8 @@ bool SaveConversionSettings(const QString& settingsFile, const ConversionSetting
                             const QString& fileName, const QString& folder);
 
 // Puts every option back to its default: no passwords, no fast web view, 595 x 842 points,
-// no margins, scale and opacity 100, rotation "0°", every page of a multi-page file.
+// no margins, scale and opacity 100, rotation "0°", the size from width and height, orientation
+// "as-set", every page of a multi-page file.
 void ResetConversionSettings(ConversionSettings& settings);
 
 // The number conversions of a starting conversion: the text goes through WideToAnsi and then

@@ -28,12 +28,17 @@ struct SettingsPageOptions {
 pdf::PageOptions
 PageOptionsFromTexts(const std::function<std::string(const SettingsFileEntry&)>& textOf);
 
+// The orientation rule a stored text names (pdf::kPageOrientationNames, without regard to
+// case); any other text is "as-set", the rule of a file that predates it.
+pdf::PageOrientation PageOrientationFromText(std::string_view text);
+
 // Reads the page options from the settings file at `path` (the bytes of the name) without Qt,
 // giving exactly what LoadConversionSettings followed by ToSettingFloat and ToSettingInt gives:
 // a missing file, section or key gives the default ("595", "842", "0" for each margin, "100"
-// for scale and opacity, "0°"), each text is cut as its read buffer cuts it (99 UTF-16 code
-// units, 259 for the fast-web-view flag) and converted by SettingFloatFromText or
-// SettingIntFromText, and fast web view is on when the flag reads "TRUE" in any letter case.
+// for scale and opacity, "0°", the size from width and height, orientation "as-set"), each text is
+// cut as its read buffer cuts it (99 UTF-16 code units, 259 for the fast-web-view flag) and
+// converted by SettingFloatFromText or SettingIntFromText, and fast web view is on when the flag
+// reads "TRUE" in any letter case.
 SettingsPageOptions PageOptionsFromSettingsFile(const std::string& path);
 
 } // namespace nimbra

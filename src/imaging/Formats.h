@@ -45,6 +45,12 @@ NIMBRA_DECLARE_FORMAT(Heif) // HEIC and AVIF: one reader, libheif, recognised ap
 bool IsHeic(std::span<const uint8_t> head);
 bool IsAvif(std::span<const uint8_t> head);
 
+// Readers of the pixels at a reduced size, for pictures smaller than the image: libjpeg's DCT
+// scaling (`denominator` 1, 2, 4 or 8) and OpenJPEG's resolution levels (1 / 2^reduce, as far as
+// the codestream has levels). The layout gives the reduced size.
+std::unique_ptr<PixelReader> OpenJpegPixelsScaled(const std::string& path, int denominator);
+std::unique_ptr<PixelReader> OpenJpeg2000PixelsReduced(const std::string& path, int reduce);
+
 // A GIF frame with no colour table of its own and none for the screen is shown with a default
 // table, as decoders do: black and white for the smallest LZW code size, else a grey ramp of
 // 2^codeSize entries (at most 256). The table's bits, and its entries as RGB triples.

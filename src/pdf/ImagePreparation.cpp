@@ -54,7 +54,7 @@ public:
     // image, or Cancelled.
     std::vector<std::shared_ptr<const PreparedImage>> finish(std::vector<std::thread>& workers,
                                                              const SaveProgress& progress) {
-        const int total = static_cast<int>(paths_.size()) * 2;
+        const int total = static_cast<int>(paths_.size()) * kSaveStepsPerImage;
         {
             std::unique_lock lock(mutex_);
             size_t reported = 0;

@@ -9,8 +9,10 @@
 
 namespace nimbra::pdf {
 
-// Progress of a save: `done` of `total` steps (pages prepared, then the file written).
+// Progress of a save: `done` of `total` steps. Each page is kSaveStepsPerImage steps: one when
+// its image has been prepared, one when the page has been written.
 using SaveProgress = std::function<void(int done, int total)>;
+inline constexpr int kSaveStepsPerImage = 2;
 
 // One PDF made of images, one page per image in list order (every page of a multi-page TIFF or
 // JBIG2 file where the file stands, unless the options ask for the first page only), every page

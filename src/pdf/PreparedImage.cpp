@@ -15,6 +15,8 @@ PreparedImage PreparePage(const std::string& path, uint32_t page, SpoolBudget& b
     imaging::OpenedImage opened = imaging::OpenImageForEmbedding(path, page);
     PreparedImage prepared;
     prepared.path = path;
+    prepared.xDpi = opened.info.xDpi;
+    prepared.yDpi = opened.info.yDpi;
     if (opened.encoded) {
         auto& encoded = *opened.encoded;
         prepared.width = encoded.width;

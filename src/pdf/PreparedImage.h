@@ -18,6 +18,8 @@ struct PreparedImage {
     uint32_t width = 0;
     uint32_t height = 0;
     int orientation = 1;
+    float xDpi = 72; // the resolution the file states, 72 where it states none
+    float yDpi = 72;
     std::unique_ptr<imaging::EncodedImage> encoded;
     std::unique_ptr<Spool> encodedBytes; // the encoded image's in-memory data, spooled
     imaging::PixelLayout layout;         // decoded images: the layout minus the pixels

@@ -1,6 +1,6 @@
 // The image list's commands as a user gives them: every list menu item against the change it
-// makes to the list, every column header against the order it gives, the menu kept on the
-// screen, and the controls of two overlapping jobs.
+// makes to the list, every main menu item against the window it opens, every column header against
+// the order it gives, the menu kept on the screen, and the controls of two overlapping jobs.
 
 #include "BmpFixtures.h"
 #include "DialogsFixture.h"
@@ -76,6 +76,46 @@ TEST_F(ListCommandsTest, EveryListMenuItemMakesItsChange) {
     }
 }
 
+// ---- the main menu ----
+
+struct MainMenuCase {
+    const char* item;
+    const char* windowOpened; // the dialog it opens, or
+    const char* fileOpened;   // the ending of the file it opens
+    const char* closeButton;
+};
+
+TEST_F(ListCommandsTest, EveryMainMenuItemOpensItsWindow) {
+    const MainMenuCase cases[] = {
+        {"menu_Lang", "MyLangDialog", nullptr, "cancelbtn"},
+        {"menu_Help", nullptr, "/doc/Nimbra_En.doc", nullptr},
+        {"menu_About", "MyAboutDialog", nullptr, "closebtn"},
+    };
+    for (const MainMenuCase& c : cases) {
+        SCOPED_TRACE(c.item);
+        desktop_.opened.clear();
+        Click("menubtn");
+        dialogs::PopupMenuWnd* menu = OpenedMenu("SysMenuWnd");
+        ASSERT_NE(menu, nullptr);
+        Choose(menu, c.item);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(Window("SysMenuWnd"), nullptr);
+        if (c.windowOpened != nullptr) {
+            auto* opened = Dialog<ui::WindowImplBase>(c.windowOpened);
+            ASSERT_NE(opened, nullptr);
+            EXPECT_FALSE(window_->IsWindowEnabled());
+            ClickIn(opened, c.closeButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(desktop_.opened.isEmpty());
+        } else {
+            ASSERT_EQ(desktop_.opened.size(), 1);
+            EXPECT_TRUE(desktop_.opened[0].endsWith(QLatin1String(c.fileOpened)));
+        }
+        EXPECT_TRUE(window_->IsWindowEnabled());
+    }
+}
+
 // ---- the column headers ----
 
 struct HeaderCase {
@@ -135,10 +175,11 @@ TEST_F(ListCommandsTest, AMenuOpenedNearTheScreenEdgeStaysOnIt) {
     AddImages({Q(dir_.path() / "a.png")});
     QWidget* main = window_->GetHWND();
     const QRect available = main->screen()->availableGeometry();
-    // The window's bottom-right corner at the screen's: a menu there would reach past both edges.
-    main->move(available.right() - main->width() + 1, available.bottom() - main->height() + 1);
-    QApplication::processEvents();
+    // The list's bottom-right corner at the screen's: a menu there would reach past both edges.
     QTreeView* view = View();
+    const QPoint listCorner(view->viewport()->width() - 1, view->viewport()->height() - 1);
+    main->move(main->pos() + available.bottomRight() - view->viewport()->mapToGlobal(listCorner));
+    QApplication::processEvents();
     const QPoint nearCorner(view->viewport()->width() - 3, view->viewport()->height() - 3);
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, nearCorner);
     dialogs::PopupMenuWnd* menu = OpenedMenu("ListMenuWnd");

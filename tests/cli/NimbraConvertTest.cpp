@@ -84,7 +84,9 @@ TEST_F(NimbraConvertTest, UsageErrorsNameTheOption) {
         {image + out + " --scale 501", "--scale"},
         {image + out + " --opacity -1", "--opacity"},
         {image + out + " --rotate 45", "--rotate"},
-        {image + out + " --page-size letter", "--page-size"},
+        {image + out + " --page-size tabloid", "--page-size"},
+        {image + out + " --page-size 10001x100", "--page-size"},
+        {image + out + " --page-orientation sideways", "--page-orientation"},
         {image + out + " --page-size 0x100", "--page-size"},
         {image + out + " --margins 1,2,3", "--margins"},
         {image, "--output"},
@@ -188,6 +190,44 @@ TEST_F(NimbraConvertTest, SettingsFileGivesThePageOptionsAndFlagsOverrideThem) {
     info = test::PdfInfo(output);
     EXPECT_EQ(info["Page size"], "595 x 842 pts (A4)");
     EXPECT_EQ(info["Page rot"], "0");
+}
+
+TEST_F(NimbraConvertTest, PageSizesAndOrientationRules) {
+    const std::string wide = ShellQuote(bmp("wide.bmp", 40)); // 40 x 5 pixels
+    test::BmpOptions tallOptions;
+    tallOptions.width = 10;
+    tallOptions.height = 30;
+    tallOptions.xPixelsPerMetre = tallOptions.yPixelsPerMetre = 5669; // 144 dpi
+    const std::string tall = dir.file("tall.bmp");
+    test::WriteBmp(tall, tallOptions);
+    const std::string both = wide + " " + ShellQuote(tall);
+    using Boxes = std::vector<test::PageBox>;
+    const struct {
+        std::string options;
+        Boxes boxes;
+    } cases[] = {
+        {"--page-size letter", {{0, 0, 612, 792}, {0, 0, 612, 792}}},
+        {"--page-size LEGAL --page-orientation landscape", {{0, 0, 1008, 612}, {0, 0, 1008, 612}}},
+        {"--page-size a3 --page-orientation auto", {{0, 0, 1191, 842}, {0, 0, 842, 1191}}},
+        {"--page-size a5 --page-orientation portrait", {{0, 0, 420, 595}, {0, 0, 420, 595}}},
+        // 72 dpi where the file states none, its own resolution otherwise; margins around.
+        {"--page-size image --margins 10,10,10,10", {{0, 0, 60, 25}, {0, 0, 25, 35}}},
+    };
+    for (const auto& c : cases) {
+        const std::string output = dir.file("sizes.pdf");
+        const CommandRun run =
+            Convert(both + " -o " + ShellQuote(output) + " --force --quiet " + c.options);
+        ASSERT_EQ(run.exitCode, 0) << c.options << "\n" << run.output;
+        EXPECT_TRUE(test::QpdfCheck(output)) << c.options;
+        const Boxes boxes = test::PageMediaBoxes(output);
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << c.options;
+        for (size_t page = 0; page < boxes.size(); ++page) {
+            for (size_t i = 0; i < 4; ++i) {
+                EXPECT_NEAR(boxes[page][i], c.boxes[page][i], 0.02)
+                    << c.options << ", page " << page + 1;
+            }
+        }
+    }
 }
 
 TEST_F(NimbraConvertTest, InfoPrintsOneLinePerImage) {

@@ -50,6 +50,9 @@ ConversionSettings Customised() {
     settings.marginRight = "30";
     settings.marginBottom = "40";
     settings.rotation = QStringLiteral("90°");
+    settings.pageSizeFrom = QStringLiteral("image");
+    settings.pageOrientation = QStringLiteral("landscape");
+    settings.firstPageOnly = true;
     return settings;
 }
 
@@ -87,6 +90,8 @@ TEST_F(ConversionSettingsTest, NewAndResetRecords) {
     EXPECT_EQ(settings.marginRight, "0");
     EXPECT_EQ(settings.marginBottom, "0");
     EXPECT_EQ(settings.rotation, QString::fromUtf16(u"0\u00B0"));
+    EXPECT_EQ(settings.pageSizeFrom, "width-height");
+    EXPECT_EQ(settings.pageOrientation, "as-set");
 }
 
 TEST_F(ConversionSettingsTest, MissingFileGivesTheDefaults) {
@@ -106,7 +111,9 @@ TEST_F(ConversionSettingsTest, ReadsEveryValueWithoutRegardToCase) {
                                          "[bottom]\nBottom=4\n[rotate]\nROTATE=180\xC2\xB0\n"
                                          "[bline]\nBLINE=true\n[SCALE]\nScale=50\n"
                                          "[opacity]\nOPACITY=60\n[outname]\nfilename=x.pdf\n"
-                                         "[outpath]\nfilepath=/srv/out/\n",
+                                         "[outpath]\nfilepath=/srv/out/\n"
+                                         "[pagesize]\nSIZEFROM=Image\n"
+                                         "[PAGEORIENTATION]\norientation=Auto\n",
                                          settings);
     EXPECT_EQ(settings.pageWidth, "700");
     EXPECT_EQ(settings.pageHeight, "900");
@@ -121,6 +128,11 @@ TEST_F(ConversionSettingsTest, ReadsEveryValueWithoutRegardToCase) {
     EXPECT_EQ(output.fileName, "x.pdf");
     EXPECT_EQ(output.folder, "/srv/out/");
     EXPECT_EQ(output.folderChoice, 2);
+    EXPECT_EQ(settings.pageSizeFrom, "Image");
+    EXPECT_EQ(settings.pageOrientation, "Auto");
+    const pdf::PageOptions page = PageOptionsFrom(settings);
+    EXPECT_TRUE(page.sizeFromImage);
+    EXPECT_EQ(page.orientation, pdf::PageOrientation::Auto);
     // Passwords never come from the file.
     EXPECT_FALSE(settings.encryptOwner || settings.encryptUser);
     EXPECT_TRUE(settings.ownerPassword.isEmpty() && settings.userPassword.isEmpty());
@@ -233,7 +245,10 @@ TEST_F(ConversionSettingsTest, SavesEveryKeyInOrderWithoutPasswords) {
                        "[Top]\nTop=20\n"
                        "[Right]\nRight=30\n"
                        "[Bottom]\nBottom=40\n"
-                       "[Rotate]\nRotate=90\xC2\xB0\n");
+                       "[Rotate]\nRotate=90\xC2\xB0\n"
+                       "[PageSize]\nSizeFrom=image\n"
+                       "[PageOrientation]\nOrientation=landscape\n"
+                       "[Pages]\nFirstPageOnly=TRUE\n");
     EXPECT_FALSE(written.contains("Secret"));
 
     ConversionSettings plain = Defaults();

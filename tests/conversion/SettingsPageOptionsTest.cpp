@@ -44,6 +44,8 @@ void ExpectSameOptions(const pdf::DocumentOptions& actual, const pdf::DocumentOp
     EXPECT_TRUE(Same(a.scalePercent, e.scalePercent)) << what << ": " << a.scalePercent;
     EXPECT_TRUE(Same(a.opacityPercent, e.opacityPercent)) << what << ": " << a.opacityPercent;
     EXPECT_EQ(a.rotation, e.rotation) << what;
+    EXPECT_EQ(a.sizeFromImage, e.sizeFromImage) << what;
+    EXPECT_EQ(a.orientation, e.orientation) << what;
     EXPECT_EQ(actual.linearize, expected.linearize) << what;
     EXPECT_EQ(actual.firstPageOnly, expected.firstPageOnly) << what;
     EXPECT_FALSE(actual.security.encryptUser || actual.security.encryptOwner) << what;
@@ -61,6 +63,8 @@ struct PageCase {
     int rotation = 0;
     bool linearize = false;
     Kind kind = Kind::File;
+    bool sizeFromImage = false;
+    pdf::PageOrientation orientation = pdf::PageOrientation::AsSet;
 };
 
 std::string Line(const std::string& section, const std::string& key, const std::string& value) {
@@ -122,6 +126,13 @@ std::vector<PageCase> PageCases() {
         {"fast web view TRUE and more", Line("BLine", "bLine", "TRUEx")},
         {"fast web view 1", Line("BLine", "bLine", "1")},
         {"fast web view overlong", Line("BLine", "bLine", "TRUE" + std::string(300, 'x'))},
+        {"page size from the image, orientation auto",
+         Line("pagesize", "SIZEFROM", "Image") + Line("PageOrientation", "Orientation", "AUTO"),
+         S::Read, 595, 100, 0, false, Kind::File, true, pdf::PageOrientation::Auto},
+        {"landscape", Line("PageOrientation", "Orientation", "landscape"), S::Read, 595, 100, 0,
+         false, Kind::File, false, pdf::PageOrientation::Landscape},
+        {"unknown texts read as the defaults",
+         Line("PageSize", "SizeFrom", "images") + Line("PageOrientation", "Orientation", "up")},
     };
 }
 
@@ -151,6 +162,8 @@ TEST(SettingsPageOptionsTest, ReadsWhatTheDesktopProgramReads) {
         EXPECT_TRUE(Same(read.options.page.scalePercent, c.scale)) << c.what;
         EXPECT_EQ(read.options.page.rotation, c.rotation) << c.what;
         EXPECT_EQ(read.options.linearize, c.linearize) << c.what;
+        EXPECT_EQ(read.options.page.sizeFromImage, c.sizeFromImage) << c.what;
+        EXPECT_EQ(read.options.page.orientation, c.orientation) << c.what;
     }
 }
 
