@@ -31,9 +31,7 @@ using nimbra::app::CNimbra;
 class FolderDesktop : public nimbra::app::DesktopServices {
 public:
     QString folder;
-    std::optional<QString> ChooseImageFile(QWidget*, int, const QString&) override {
-        return std::nullopt;
-    }
+    QStringList ChooseImageFiles(QWidget*, int, const QString&) override { return {}; }
     std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override {
         return folder;
     }

@@ -18,6 +18,7 @@ set(nimbra_static_archive_names
   libjbig2dec.a
   libexif.a
   libgif.a
+  libwebpdemux.a
   libwebp.a
   libLerc.a
   libjbig.a
@@ -44,10 +45,14 @@ set(nimbra_is_shared "$<NOT:${nimbra_is_static}>")
 add_library(nimbra_third_party INTERFACE)
 foreach(library IN ITEMS JPEG::JPEG PNG::PNG GIF::GIF TIFF::TIFF ZLIB::ZLIB
                          PkgConfig::OPENJP2 PkgConfig::JBIG2DEC PkgConfig::EXIF
-                         PkgConfig::DEFLATE PkgConfig::NETTLE)
+                         PkgConfig::DEFLATE PkgConfig::NETTLE PkgConfig::WEBP
+                         PkgConfig::WEBPDEMUX)
   target_link_libraries(nimbra_third_party INTERFACE "$<${nimbra_is_shared}:${library}>")
 endforeach()
 foreach(archive IN LISTS nimbra_static_archives)
   target_link_libraries(nimbra_third_party INTERFACE "$<${nimbra_is_static}:${archive}>")
 endforeach()
+# Debian ships libheif and its decoders (libde265, dav1d) as shared libraries only: every
+# program links it so.
+target_link_libraries(nimbra_third_party INTERFACE PkgConfig::HEIF)
 target_link_libraries(nimbra_third_party INTERFACE Threads::Threads m ${CMAKE_DL_LIBS})

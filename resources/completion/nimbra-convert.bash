@@ -11,7 +11,11 @@ _nimbra_convert() {
             return
             ;;
         --page-size)
-            COMPREPLY=($(compgen -W 'a4 b5' -- "$cur"))
+            COMPREPLY=($(compgen -W 'a4 b5 letter legal a3 a5 image' -- "$cur"))
+            return
+            ;;
+        --page-orientation)
+            COMPREPLY=($(compgen -W 'as-set portrait landscape auto' -- "$cur"))
             return
             ;;
         --rotate)
@@ -44,8 +48,8 @@ _nimbra_convert() {
     $split && return
 
     if [[ "$cur" == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output --page-size --margins --scale --opacity --rotate
-            --fast-web-view --quality --max-dpi --jpeg-quality --open-password-file --permission-password-file --settings --force
+        COMPREPLY=($(compgen -W '-o --output --page-size --page-orientation --margins --scale --opacity --rotate
+            --fast-web-view --first-page-only --quality --max-dpi --jpeg-quality --open-password-file --permission-password-file --settings --force
             --info --quiet -h --help -v --version' -- "$cur"))
         return
     fi

@@ -8,6 +8,7 @@
 #include "DialogBuilderCallbackEx.h"
 #include "EditUI.h"
 #include "FileSizeText.h"
+#include "InputEvents.h"
 #include "LabelUI.h"
 #include "ListUI.h"
 #include "LocalizedString.h"
@@ -32,6 +33,8 @@ namespace nimbra::app {
 namespace {
 
 const QString kSkinFile = QStringLiteral("Nimbramain.xml");
+constexpr unsigned kMsgClosesAfterJobs = 300;
+constexpr unsigned kMsgNoticeCaption = 161;
 
 // "Saved: %1", the size of the PDF a conversion wrote; looked up into this many code units.
 constexpr unsigned kMsgSavedSize = 400;
@@ -56,10 +59,10 @@ bool IsTextEntry(const QWidget* widget) {
 }
 
 // Keys that keep their usual meaning on the control that has the focus: moving the focus on,
-// pressing a button, opening a combo box's list.
+// opening a context menu, pressing a button, opening a combo box's list.
 bool IsControlKey(const QWidget* focus, const QKeyEvent& key) {
     const int code = key.key();
-    if (code == Qt::Key_Tab || code == Qt::Key_Backtab) {
+    if (code == Qt::Key_Tab || code == Qt::Key_Backtab || ui::IsContextMenuKey(key)) {
         return true;
     }
     if (qobject_cast<const QAbstractButton*>(focus) != nullptr) {
@@ -93,6 +96,8 @@ CNimbra::CNimbra(DesktopServices& desktop) : desktop_(desktop) {
     jobs_.SetIdleCallback([this] { JobsIdle(); });
     progressTimer_.setInterval(100);
     QObject::connect(&progressTimer_, &QTimer::timeout, [this] { UpdateProgress(); });
+    previewTimer_.setInterval(200);
+    QObject::connect(&previewTimer_, &QTimer::timeout, [this] { RefreshPreview(); });
 }
 
 CNimbra::~CNimbra() {
@@ -149,6 +154,7 @@ void CNimbra::InitControls() {
         pathBrowseBtn_->SetEnabled(false);
     }
     ApplyLoadedSettings();
+    ConnectPreview();
 }
 
 void CNimbra::ApplyLoadedSettings() {
@@ -178,6 +184,8 @@ void CNimbra::EmptyImageList() {
 
 void CNimbra::OnWindowDestroyed() {
     progressTimer_.stop();
+    previewTimer_.stop();
+    preview_ = nullptr;
     paintManager_.RemoveNotifier(this);
     paintManager_.RemovePreMessageFilter(this);
     paintManager_.ReapObjects(paintManager_.GetRoot());
@@ -255,12 +263,42 @@ bool CNimbra::OnSysCommand(ui::SysCommand command) {
     if (command != ui::SysCommand::Close) {
         return false;
     }
-    if (jobs_.Running() > 0) {
-        quitWhenIdle_ = true;
-    } else {
+    if (jobs_.Running() == 0) {
+        RequestQuit();
+        return true;
+    }
+    quitWhenIdle_ = true;
+    // Asked once the close request has been handled, not inside it.
+    QMetaObject::invokeMethod(
+        GetHWND(), [this] { OfferToStopJobs(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void CNimbra::OfferToStopJobs() {
+    if (stopOfferShowing_ || jobs_.Running() == 0) {
+        return;
+    }
+    stopOfferShowing_ = true;
+    SetStringLanguage(UiLanguage());
+    const ui::MessageBoxRequest request =
+        ui::RequestFromStyle(Owner(), LocalizedString(kMsgClosesAfterJobs),
+                             LocalizedString(kMsgNoticeCaption), ui::kMbYesNo | ui::kMbDefButton2);
+    const bool stop = ui::ShowMessageBox(request) == ui::MessageBoxAnswer::Yes;
+    stopOfferShowing_ = false;
+    if (stop) {
+        jobs_.StopAll();
+        // A job waiting for an answer (to replace a file, say) gets the answer of a closed box.
+        ui::CloseMessageBoxes();
+    }
+}
+
+void CNimbra::Terminate() {
+    ui::RefuseMessageBoxes();
+    jobs_.StopAll();
+    quitWhenIdle_ = true;
+    if (jobs_.Running() == 0) {
         RequestQuit();
     }
-    return true;
 }
 
 bool CNimbra::OnDropFiles(const QStringList& paths) {
@@ -284,7 +322,8 @@ long CNimbra::FilterMessage(QKeyEvent& key, bool& handled) {
 }
 
 int CNimbra::HandleListKey(int qtKey) {
-    if (fileList_ == nullptr) {
+    // The keys reach the list through the window; a switched-off list takes none of them.
+    if (fileList_ == nullptr || !fileList_->IsLive()) {
         return 0;
     }
     ListKey key = ListKey::Other;
@@ -328,10 +367,28 @@ bool CNimbra::EnableControls(bool enable) {
     editPath_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("EditPath"));
     pathBrowseBtn_ = paintManager_.FindControl(QStringLiteral("btnpathbrowse"));
     outFileName_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("outfilename"));
+    QWidget* window = GetHWND();
+    if (!enable && window != nullptr) {
+        focusBeforeHold_ = window->focusWidget();
+    }
     for (const char* name : kJobDeafControls) {
         if (ui::CControlUI* control = paintManager_.FindControl(QString::fromLatin1(name))) {
             control->SetMouseEnabled(enable);
         }
+    }
+    if (window == nullptr) {
+        return true;
+    }
+    if (!enable) {
+        // Qt moves the focus off a control as it is switched off.
+        focusMovedTo_ = window->focusWidget();
+    } else if (focusBeforeHold_ != nullptr && focusBeforeHold_->isEnabled()) {
+        // The focus goes back where it was, unless the user has put it somewhere since.
+        QWidget* now = window->focusWidget();
+        if (now == nullptr || now == focusMovedTo_ || !now->isVisible()) {
+            focusBeforeHold_->setFocus(Qt::OtherFocusReason);
+        }
+        focusBeforeHold_ = nullptr;
     }
     return true;
 }
@@ -405,17 +462,19 @@ void CNimbra::HoldControls() {
     }
 }
 
-bool CNimbra::StartJob(JobTracker::Body body) {
-    if (!jobs_.Start(std::move(body))) {
-        return false;
+std::shared_ptr<JobProgress> CNimbra::StartJob(JobTracker::Body body) {
+    std::shared_ptr<JobProgress> job = jobs_.Start(std::move(body));
+    if (job != nullptr) {
+        ShowProgress(true);
     }
-    ShowProgress(true);
-    return true;
+    return job;
 }
 
 void CNimbra::JobsIdle() {
     ShowProgress(false);
     if (quitWhenIdle_) {
+        // The offer to stop the jobs has nothing left to stop.
+        ui::CloseMessageBoxes();
         RequestQuit();
     }
 }

@@ -25,6 +25,10 @@ class CListUI;
 class CProgressUI;
 } // namespace nimbra::ui
 
+namespace nimbra::dialogs {
+class PagePreviewUI;
+}
+
 namespace nimbra::app {
 
 class DesktopServices;
@@ -40,10 +44,11 @@ inline constexpr unsigned kAppendRowMessage = 0x0400 + 50;
 //
 // It owns the conversion settings and the image list. Work that takes time (adding a folder or
 // dropped files, converting) runs as background jobs that the window counts: while any runs, the
-// sixteen editing controls are deaf to mouse and keyboard (their look unchanged; the minimise
-// button stays alive), a progress bar shows how far the jobs are, and a conversion can be
-// cancelled. A close request while a job runs is answered when the last job has ended: the
-// window stays up until then and no job is cut off half way.
+// sixteen editing controls are switched off (see EnableControls; the minimise button stays
+// alive), a progress bar shows how far the jobs are, and a conversion can be cancelled. A close
+// request while a job runs is answered when the last job has ended: the window says so and
+// offers to stop the jobs, and stays up until they have ended, so that no job is cut off half
+// way. Terminate (the session ending) stops the jobs without asking.
 class CNimbra : public ui::CWindowWnd,
                 public ui::INotifyUI,
                 public ui::IListCallbackUI,
@@ -63,6 +68,11 @@ public:
     ConversionSettings& Settings() override { return settings_; }
     ui::CWindowWnd& OwnerWindow() override { return *this; }
     std::optional<ImageEntry> SelectedImage() override;
+    // The selected image, or the first when none is selected.
+    dialogs::PreviewSubject PreviewImage() override;
+    // Brings the page preview in line with the selection, the list and the settings; does
+    // nothing when they are as last shown.
+    void RefreshPreview();
     ImageList& Images() { return images_; }
     bool IsConversionRunning() const { return conversionRunning_.load() != 0; }
     void SetConversionRunning(bool running) { conversionRunning_ = running ? 1 : 0; }
@@ -71,8 +81,9 @@ public:
     // Whether the window asked the program to end (closed, or closed once its jobs end).
     bool IsQuitRequested() const { return quitRequested_; }
 
-    // Switches the sixteen editing controls on or off for mouse and keyboard alike; their look
-    // and enabled state stay. Always true.
+    // Switches the sixteen editing controls on or off for every way in (mouse, keyboard,
+    // accessible actions, notifications); their look and enabled state stay, while assistive
+    // technology reports them as unavailable. Always true.
     bool EnableControls(bool enable);
 
     // The commands of the window's controls.
@@ -97,6 +108,10 @@ public:
     QString DialogStartFolder() const;
     // Stops the running conversion: nothing is written and no message follows.
     void CancelConversion();
+    // The program is asked to end without delay (the session ends, a kill request): no message
+    // box shows any more, the running jobs stop (a conversion writes nothing) and the program
+    // ends as soon as they have.
+    void Terminate();
 
     // A job gives back the controls it switched off; they come back on when no job holds them.
     // Any thread.
@@ -138,21 +153,28 @@ private:
     void OnClick(ui::Notification& msg);
     void OpenMenu(bool listMenu, ui::CControlUI* owner, const QPoint& clientPoint);
     void OpenDocInfo();
+    // Makes this the active window again after a file dialog.
+    void TakeBackKeyboard();
     bool DispatchNamedClick(const QString& name);
     void OnHeaderClick(const QString& name);
     // A job about to start switches the controls off; they stay off until every job that held
     // them has released them (ReleaseControls).
     void HoldControls();
-    // Runs `body` as a background job; false when its thread cannot be started.
-    bool StartJob(JobTracker::Body body);
+    // Runs `body` as a background job; returns its progress, null when its thread cannot be
+    // started.
+    std::shared_ptr<JobProgress> StartJob(JobTracker::Body body);
     void ShowCancel(bool show);
     void JobsIdle();
     void UpdateProgress();
     void ShowProgress(bool show);
     void RequestQuit();
+    // Says that the program closes when the running jobs have ended, and stops them if the user
+    // wishes.
+    void OfferToStopJobs();
     QWidget* Owner() const { return GetHWND(); }
     // Remembers the folder of a dialog's answer for the next dialog.
     void RememberDialogFolder(const QString& folder) { lastDialogFolder_ = folder; }
+    void ConnectPreview();
 
     DesktopServices& desktop_;
     std::atomic<int> uiLanguage_{1};
@@ -177,13 +199,22 @@ private:
     ui::CProgressUI* progressBar_ = nullptr;
     ui::CControlUI* progressText_ = nullptr;
     ui::CControlUI* cancelBtn_ = nullptr;
+    dialogs::PagePreviewUI* preview_ = nullptr;
 
     JobTracker jobs_;
     int controlsHeld_ = 0;
+    // The widget that had the focus when the controls were switched off for a job, and the one
+    // Qt moved the focus to; the focus returns when the job releases the controls.
+    QPointer<QWidget> focusBeforeHold_;
+    QPointer<QWidget> focusMovedTo_;
     std::atomic<bool> rowSyncPending_{false};
-    std::shared_ptr<std::atomic<bool>> cancelConversion_;
+    std::weak_ptr<JobProgress> conversion_;
     QTimer progressTimer_;
+    // Catches what changes the preview without a notification (jobs adding images, a dialog's
+    // settings, reordering).
+    QTimer previewTimer_;
     bool quitWhenIdle_ = false;
+    bool stopOfferShowing_ = false;
     bool quitRequested_ = false;
 };
 

@@ -17,7 +17,7 @@ struct FormatPatterns {
 };
 
 // Every extension the image layer reads, by format.
-constexpr std::array<FormatPatterns, 7> kFormats{{
+constexpr std::array<FormatPatterns, 10> kFormats{{
     {"JPEG", "*.jpg *.jpeg *.jpe *.jfif"},
     {"PNG", "*.png"},
     {"BMP", "*.bmp *.dib"},
@@ -25,6 +25,9 @@ constexpr std::array<FormatPatterns, 7> kFormats{{
     {"TIFF", "*.tif *.tiff"},
     {"JPEG 2000", "*.jp2 *.j2k *.j2c *.jpf *.jpx"},
     {"JBIG2", "*.jb2 *.jbig2"},
+    {"WebP", "*.webp"},
+    {"HEIC", "*.heic *.heif *.hif"},
+    {"AVIF", "*.avif"},
 }};
 
 struct FilterLabels {
@@ -63,7 +66,8 @@ QString ImageFileFilter(int uiLanguage) {
 std::unique_ptr<QFileDialog> MakeImageFileDialog(QWidget* owner, int uiLanguage,
                                                  const QString& startFolder) {
     auto dialog = std::make_unique<QFileDialog>(owner, QString(), startFolder);
-    dialog->setFileMode(QFileDialog::ExistingFile);
+    // The name field takes several names at once ("a.png" "b.png"); each is added.
+    dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(ImageFileFilter(uiLanguage));
     return dialog;
 }
@@ -78,24 +82,25 @@ std::unique_ptr<QFileDialog> MakeFolderDialog(QWidget* owner, const QString& tit
 
 namespace {
 
-// The first file or folder the user picks in `dialog`; nothing when the user cancels.
-std::optional<QString> Chosen(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
+// What the user picks in `dialog`, in the order given; nothing when the user cancels.
+QStringList Chosen(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
     }
-    return dialog.selectedFiles().constFirst();
+    return dialog.selectedFiles();
 }
 
 } // namespace
 
-std::optional<QString> SystemDesktopServices::ChooseImageFile(QWidget* owner, int uiLanguage,
-                                                              const QString& startFolder) {
+QStringList SystemDesktopServices::ChooseImageFiles(QWidget* owner, int uiLanguage,
+                                                    const QString& startFolder) {
     return Chosen(*MakeImageFileDialog(owner, uiLanguage, startFolder));
 }
 
 std::optional<QString> SystemDesktopServices::ChooseFolder(QWidget* owner, const QString& title,
                                                            const QString& startFolder) {
-    return Chosen(*MakeFolderDialog(owner, title, startFolder));
+    const QStringList chosen = Chosen(*MakeFolderDialog(owner, title, startFolder));
+    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
 }
 
 bool SystemDesktopServices::HasHandlerFor(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -14,11 +15,11 @@ namespace nimbra::app {
 class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
-    // One existing file picked by the user among the supported images (the filter of
-    // ImageFileFilter, first entry selected), the dialog opening at `startFolder`; nothing when
-    // the user cancels.
-    virtual std::optional<QString> ChooseImageFile(QWidget* owner, int uiLanguage,
-                                                   const QString& startFolder) = 0;
+    // The existing files picked by the user among the supported images (the filter of
+    // ImageFileFilter, first entry selected), the dialog opening at `startFolder`, in the order
+    // given: one, or several picked or typed at once; none when the user cancels.
+    virtual QStringList ChooseImageFiles(QWidget* owner, int uiLanguage,
+                                         const QString& startFolder) = 0;
     // A folder picked by the user, the dialog opening at `startFolder`, without a '/' at its end
     // (unless it is the root); nothing when the user cancels.
     virtual std::optional<QString> ChooseFolder(QWidget* owner, const QString& title,
@@ -35,7 +36,7 @@ public:
 QString ImageFileFilter(int uiLanguage);
 
 // The dialogs the real desktop shows, set up and not yet shown: the open-file dialog of
-// ChooseImageFile and the folder dialog of ChooseFolder.
+// ChooseImageFiles and the folder dialog of ChooseFolder.
 std::unique_ptr<QFileDialog> MakeImageFileDialog(QWidget* owner, int uiLanguage,
                                                  const QString& startFolder);
 std::unique_ptr<QFileDialog> MakeFolderDialog(QWidget* owner, const QString& title,
@@ -45,8 +46,8 @@ std::unique_ptr<QFileDialog> MakeFolderDialog(QWidget* owner, const QString& tit
 // QDesktopServices.
 class SystemDesktopServices : public DesktopServices {
 public:
-    std::optional<QString> ChooseImageFile(QWidget* owner, int uiLanguage,
-                                           const QString& startFolder) override;
+    QStringList ChooseImageFiles(QWidget* owner, int uiLanguage,
+                                 const QString& startFolder) override;
     std::optional<QString> ChooseFolder(QWidget* owner, const QString& title,
                                         const QString& startFolder) override;
     bool HasHandlerFor(const QString& path) override;

@@ -26,9 +26,10 @@ JobTracker::~JobTracker() {
     WaitForAll();
 }
 
-bool JobTracker::Start(Body body) {
+std::shared_ptr<JobProgress> JobTracker::Start(Body body) {
+    std::shared_ptr<JobProgress> job;
     try {
-        auto job = std::make_shared<JobProgress>();
+        job = std::make_shared<JobProgress>();
         state_->running.push_back(job);
         try {
             StartThread(job, std::move(body));
@@ -37,9 +38,15 @@ bool JobTracker::Start(Body body) {
             throw;
         }
     } catch (const std::exception&) {
-        return false;
+        return nullptr;
     }
-    return true;
+    return job;
+}
+
+void JobTracker::StopAll() {
+    for (const auto& job : state_->running) {
+        job->stop = true;
+    }
 }
 
 void JobTracker::StartThread(const std::shared_ptr<JobProgress>& job, Body body) {

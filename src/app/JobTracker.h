@@ -23,9 +23,12 @@ public:
     JobTracker(const JobTracker&) = delete;
     JobTracker& operator=(const JobTracker&) = delete;
 
-    // Runs `body` on a new thread; it counts as running until it has returned. False when the
-    // thread cannot be started (the job then does not run at all).
-    bool Start(Body body);
+    // Runs `body` on a new thread; it counts as running until it has returned. Returns the
+    // job's progress (through which it can be asked to stop); null when the thread cannot be
+    // started (the job then does not run at all).
+    std::shared_ptr<JobProgress> Start(Body body);
+    // Asks every running job to stop (JobProgress::stop).
+    void StopAll();
     int Running() const;
     // The steps done and the steps known of every running job together.
     std::pair<int64_t, int64_t> Progress() const;

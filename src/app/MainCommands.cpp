@@ -75,6 +75,8 @@ void CNimbra::OnNotification(ui::Notification& msg) {
     } else if (type == u"itemselect") {
         if (NameIs(sender, "ComboOutput") && comboOutput_ != nullptr) {
             ChooseOutputFolder(comboOutput_->GetCurSel());
+        } else if (NameIs(sender, "filelist")) {
+            RefreshPreview();
         }
     } else if (type == u"menu_Up") {
         MoveSelectedUp();
@@ -212,10 +214,19 @@ void CNimbra::ChooseOutputFolder(int choice) {
 std::optional<QString> CNimbra::BrowseForOutputFolder() {
     std::optional<QString> folder =
         desktop_.ChooseFolder(Owner(), LocalizedString(216), DialogStartFolder());
+    TakeBackKeyboard();
     if (folder) {
         RememberDialogFolder(*folder);
     }
     return folder;
+}
+
+void CNimbra::TakeBackKeyboard() {
+    // Where no window manager hands the keyboard back after a file dialog, no key would reach
+    // the window.
+    if (GetHWND() != nullptr) {
+        GetHWND()->activateWindow();
+    }
 }
 
 QString CNimbra::DialogStartFolder() const {
@@ -315,70 +326,71 @@ void CNimbra::StartConversion() {
     if (ui::CControlUI* savedSize = paintManager_.FindControl(QStringLiteral("savedsize"))) {
         savedSize->SetVisible(false); // the size of the last PDF, not of this one
     }
-    cancelConversion_ = std::make_shared<std::atomic<bool>>(false);
-    const bool started = StartJob([this, cancel = cancelConversion_](JobProgress& progress) {
+    conversion_ = StartJob([this](JobProgress& progress) {
         WindowConversionHost host(*this);
-        RunConversion(host, &progress, cancel.get());
+        RunConversion(host, &progress, &progress.stop);
     });
-    if (!started) {
+    if (conversion_.expired()) {
         ReleaseControls();
     }
 }
 
 void CNimbra::CancelConversion() {
     // Each conversion has a flag of its own, so a late cancel cannot reach the next one.
-    if (cancelConversion_ != nullptr) {
-        cancelConversion_->store(true);
+    if (const std::shared_ptr<JobProgress> conversion = conversion_.lock()) {
+        conversion->stop = true;
     }
 }
 
 void CNimbra::AddImageFile() {
-    const std::optional<QString> path =
-        desktop_.ChooseImageFile(Owner(), UiLanguage(), DialogStartFolder());
-    if (!path) {
+    const QStringList paths = desktop_.ChooseImageFiles(Owner(), UiLanguage(), DialogStartFolder());
+    TakeBackKeyboard();
+    if (paths.isEmpty()) {
         return;
     }
-    RememberDialogFolder(QFileInfo(*path).absolutePath());
-    ImageEntry record = RecordForPath(*path);
-    // A file the probe cannot read is listed all the same, with no dimensions and no type.
-    ProbeImage(record.folder, record.fileName, record);
-    if (record.fileName.isEmpty()) {
-        return;
+    RememberDialogFolder(QFileInfo(paths.constLast()).absolutePath());
+    // Several files chosen at once are added one after another, as if chosen one by one.
+    for (const QString& path : paths) {
+        ImageEntry record = RecordForPath(path);
+        // A file the probe cannot read is listed all the same, with no dimensions and no type.
+        ProbeImage(record.folder, record.fileName, record);
+        if (!record.fileName.isEmpty()) {
+            AppendEntry(images_, record, [this](unsigned id) { ShowMessage(id); });
+        }
     }
-    AppendEntry(images_, record, [this](unsigned id) { ShowMessage(id); });
 }
 
 void CNimbra::AddImageFolder() {
     HoldControls();
     const std::optional<QString> folder =
         desktop_.ChooseFolder(Owner(), LocalizedString(215), DialogStartFolder());
+    TakeBackKeyboard();
     if (!folder) {
         ReleaseControls();
         return;
     }
     RememberDialogFolder(*folder);
-    const bool started =
-        StartJob([this, folder = WithTrailingSlash(*folder)](JobProgress& progress) {
-            SetStringLanguage(UiLanguage());
-            if (ScanFolder(images_, folder, &progress) == 0) {
-                ShowMessage(kMsgNoNewImage);
-            }
-            ReleaseControls();
-        });
-    if (!started) {
+    const auto job = StartJob([this, folder = WithTrailingSlash(*folder)](JobProgress& progress) {
+        SetStringLanguage(UiLanguage());
+        if (ScanFolder(images_, folder, &progress) == 0 && !progress.stop) {
+            ShowMessage(kMsgNoNewImage);
+        }
+        ReleaseControls();
+    });
+    if (job == nullptr) {
         ReleaseControls();
     }
 }
 
 int CNimbra::AddDroppedFiles(const QStringList& paths) {
     HoldControls();
-    const bool started = StartJob([this, paths](JobProgress& progress) {
+    const auto job = StartJob([this, paths](JobProgress& progress) {
         SetStringLanguage(UiLanguage());
         AddDroppedPaths(
             images_, paths, [this](unsigned id) { ShowMessage(id); }, &progress);
         ReleaseControls();
     });
-    if (!started) {
+    if (job == nullptr) {
         // The job could not be set up: the drop is ignored and the controls come back.
         ReleaseControls();
         ShowMessage(kMsgHeapError);

@@ -39,6 +39,8 @@ void ShowMainWindow(CNimbra& window, int uiLanguage) {
                                     QIcon(QStringLiteral(":/nimbra/icon.svg"))));
     window.CenterWindow();
     window.ShowWindow(true);
+    // Keys reach the window at once, even where no window manager activates new windows.
+    window.GetHWND()->activateWindow();
 }
 
 int RunNimbra() {
@@ -56,9 +58,9 @@ int RunNimbra() {
     SystemDesktopServices desktop;
     auto window = std::make_unique<CNimbra>(desktop);
     ShowMainWindow(*window, uiLanguage);
-    // The session ending or a kill request closes the window as the window manager would: once
-    // the running jobs have ended.
-    TerminationRequests termination([&window] { window->SendSysCommand(ui::SysCommand::Close); });
+    // The session ending or a kill request must not wait for anyone: the running jobs stop
+    // (a conversion writes nothing), no message box shows, and the program ends.
+    TerminationRequests termination([&window] { window->Terminate(); });
     ui::CPaintManagerUI::MessageLoop();
     window.reset();
     return 0;

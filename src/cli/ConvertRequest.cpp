@@ -1,6 +1,8 @@
 #include "ConvertRequest.h"
 
 #include "OptionParser.h"
+#include "PagePresets.h"
+#include "Placement.h"
 #include "SettingsPageOptions.h"
 
 #include <charconv>
@@ -19,6 +21,7 @@ constexpr int kMaxMaxDpi = 1200;
 namespace option {
 constexpr std::string_view output = "output";
 constexpr std::string_view pageSize = "page-size";
+constexpr std::string_view pageOrientation = "page-orientation";
 constexpr std::string_view margins = "margins";
 constexpr std::string_view scale = "scale";
 constexpr std::string_view opacity = "opacity";
@@ -27,6 +30,7 @@ constexpr std::string_view fastWebView = "fast-web-view";
 constexpr std::string_view quality = "quality";
 constexpr std::string_view maxDpi = "max-dpi";
 constexpr std::string_view jpegQuality = "jpeg-quality";
+constexpr std::string_view firstPageOnly = "first-page-only";
 constexpr std::string_view openPassword = "open-password-file";
 constexpr std::string_view permissionPassword = "permission-password-file";
 constexpr std::string_view settings = "settings";
@@ -39,34 +43,46 @@ constexpr std::string_view version = "version";
 
 std::vector<OptionSpec> OptionSpecs() {
     return {
-        {option::output, 'o', true},     {option::pageSize, 0, true},
-        {option::margins, 0, true},      {option::scale, 0, true},
-        {option::opacity, 0, true},      {option::rotate, 0, true},
-        {option::fastWebView, 0, false}, {option::quality, 0, true},
-        {option::maxDpi, 0, true},       {option::jpegQuality, 0, true},
-        {option::openPassword, 0, true}, {option::permissionPassword, 0, true},
-        {option::settings, 0, true},     {option::force, 0, false},
-        {option::info, 0, false},        {option::quiet, 0, false},
-        {option::help, 'h', false},      {"?", 0, false},
+        {option::output, 'o', true},        {option::pageSize, 0, true},
+        {option::pageOrientation, 0, true}, {option::margins, 0, true},
+        {option::scale, 0, true},           {option::opacity, 0, true},
+        {option::rotate, 0, true},          {option::fastWebView, 0, false},
+        {option::firstPageOnly, 0, false},  {option::quality, 0, true},
+        {option::maxDpi, 0, true},          {option::jpegQuality, 0, true},
+        {option::openPassword, 0, true},    {option::permissionPassword, 0, true},
+        {option::settings, 0, true},        {option::force, 0, false},
+        {option::info, 0, false},           {option::quiet, 0, false},
+        {option::help, 'h', false},         {"?", 0, false},
         {option::version, 'v', false},
     };
 }
 
 constexpr const char* kHelp =
     "Usage: nimbra-convert [options] INPUT...\n"
-    "Turns images (JPEG, PNG, BMP, GIF, TIFF, JPEG 2000, JBIG2) into one PDF, one page per image, "
-    "in the order given.\n"
+    "Turns images (JPEG, PNG, BMP, GIF, TIFF, JPEG 2000, JBIG2, WebP, HEIC, AVIF) into one PDF, "
+    "one page per image, in the order given.\n"
+    "Every page of a multi-page TIFF or JBIG2 file comes where the file stands; an animated GIF "
+    "or WebP gives its first frame.\n"
     "A folder gives the images directly in it, in name order.\n"
     "\n"
     "Options:\n"
     "  -o, --output <OUTPUT.pdf>          The PDF to write.\n"
-    "  --page-size <SIZE>                 a4 (595x842), b5 (499x709) or WxH in points. Default\n"
-    "                                     a4.\n"
-    "  --margins <L,T,R,B>                Left, top, right and bottom margins in points.\n"
+    "  --page-size <SIZE>                 a4 (595x842), b5 (499x709), letter (612x792), legal\n"
+    "                                     (612x1008), a3 (842x1191), a5 (420x595), image (each\n"
+    "                                     page the size of its image at its resolution, 72 dpi\n"
+    "                                     where it states none, margins added) or WxH in points\n"
+    "                                     from 1 to 10000. Default a4.\n"
+    "  --page-orientation <RULE>          as-set (width and height as given), portrait,\n"
+    "                                     landscape or auto (each page as its image stands).\n"
+    "                                     Default as-set.\n"
+    "  --margins <L,T,R,B>                Left, top, right and bottom margins in points, 0 to\n"
+    "                                     10000.\n"
     "  --scale <PCT>                      Image size in per cent of what fits, 1 to 500.\n"
     "  --opacity <PCT>                    Image opacity in per cent, 0 to 100.\n"
     "  --rotate <DEG>                     Page rotation: 0, 90, 180 or 270.\n"
     "  --fast-web-view                    Write a linearized (fast web view) file.\n"
+    "  --first-page-only                  Only the first page of a multi-page TIFF or JBIG2\n"
+    "                                     file.\n"
     "  --quality <original|smaller>       Image quality: original (default) embeds every\n"
     "                                     image without loss; smaller downscales photos above\n"
     "                                     --max-dpi and stores them as JPEG where that is\n"
@@ -82,7 +98,7 @@ constexpr const char* kHelp =
     "                                     settings file.\n"
     "  --force                            Replace an existing output file.\n"
     "  --info                             Print one tab-separated line of image information per\n"
-    "                                     input instead of converting.\n"
+    "                                     input instead of converting (the last field: pages).\n"
     "  --quiet                            No progress display.\n"
     "  -h, --help                         Displays help on commandline options.\n"
     "  -v, --version                      Displays version information.\n"
@@ -143,23 +159,49 @@ std::string Lowercase(std::string_view text) {
     return lower;
 }
 
+std::string Limit(double value) {
+    return std::to_string(static_cast<long long>(value));
+}
+
 std::optional<UsageError> ApplyPageSize(const std::string& text, pdf::DocumentOptions& document) {
     const std::string size = Lowercase(Trimmed(text));
-    if (size == "a4" || size == "b5") {
-        document.page.pageWidth = size == "a4" ? 595 : 499;
-        document.page.pageHeight = size == "a4" ? 842 : 709;
+    if (const auto preset = pdf::FindPagePreset(size)) {
+        document.page.sizeFromImage = preset->sizeFromImage();
+        if (!preset->sizeFromImage()) {
+            document.page.pageWidth = static_cast<float>(preset->width);
+            document.page.pageHeight = static_cast<float>(preset->height);
+        }
         return std::nullopt;
     }
     const std::vector<std::string_view> parts = Split(size, 'x');
     const auto width = parts.size() == 2 ? ParseNumber(parts[0]) : std::nullopt;
     const auto height = parts.size() == 2 ? ParseNumber(parts[1]) : std::nullopt;
-    if (!width || !height || *width < 1 || *width > 14400 || *height < 1 || *height > 14400) {
+    const auto side = [](std::optional<double> value) {
+        return value && *value >= pdf::kMinPageSide && *value <= pdf::kMaxPageSide;
+    };
+    if (!side(width) || !side(height)) {
+        std::string names;
+        for (const pdf::PagePreset& preset : pdf::kPagePresets) {
+            names += std::string(preset.name) + ", ";
+        }
         return Bad(option::pageSize,
-                   "expected a4, b5 or WxH with sides from 1 to 14400 points, got \"" + text +
-                       "\"");
+                   "expected " + names + "or WxH with sides from " + Limit(pdf::kMinPageSide) +
+                       " to " + Limit(pdf::kMaxPageSide) + " points, got \"" + text + "\"");
     }
+    document.page.sizeFromImage = false;
     document.page.pageWidth = static_cast<float>(*width);
     document.page.pageHeight = static_cast<float>(*height);
+    return std::nullopt;
+}
+
+std::optional<UsageError> ApplyPageOrientation(const std::string& text,
+                                               pdf::DocumentOptions& document) {
+    const auto orientation = pdf::FindPageOrientation(Lowercase(Trimmed(text)));
+    if (!orientation) {
+        return Bad(option::pageOrientation,
+                   "expected as-set, portrait, landscape or auto, got \"" + text + "\"");
+    }
+    document.page.orientation = *orientation;
     return std::nullopt;
 }
 
@@ -171,9 +213,10 @@ std::optional<UsageError> ApplyMargins(const std::string& text, pdf::DocumentOpt
     float values[4] = {};
     for (std::size_t i = 0; i < 4; ++i) {
         const auto value = ParseNumber(parts[i]);
-        if (!value || *value < 0 || *value > 14400) {
-            return Bad(option::margins,
-                       "margin \"" + std::string(parts[i]) + "\" is not a number from 0 to 14400");
+        if (!value || *value < pdf::kMinMargin || *value > pdf::kMaxMargin) {
+            return Bad(option::margins, "margin \"" + std::string(parts[i]) +
+                                            "\" is not a number from " + Limit(pdf::kMinMargin) +
+                                            " to " + Limit(pdf::kMaxMargin));
         }
         values[i] = static_cast<float>(*value);
     }
@@ -184,12 +227,12 @@ std::optional<UsageError> ApplyMargins(const std::string& text, pdf::DocumentOpt
     return std::nullopt;
 }
 
-std::optional<UsageError> ApplyPercent(std::string_view name, const std::string& text, int low,
-                                       int high, float& target) {
+std::optional<UsageError> ApplyPercent(std::string_view name, const std::string& text, double low,
+                                       double high, float& target) {
     const auto value = ParseNumber(text);
     if (!value || *value < low || *value > high) {
-        return Bad(name, "expected a number from " + std::to_string(low) + " to " +
-                             std::to_string(high) + ", got \"" + text + "\"");
+        return Bad(name, "expected a number from " + Limit(low) + " to " + Limit(high) +
+                             ", got \"" + text + "\"");
     }
     target = static_cast<float>(*value);
     return std::nullopt;
@@ -269,16 +312,20 @@ std::optional<UsageError> ApplyPageOptions(const OptionParser& parser,
     if (!error && parser.isSet(option::pageSize)) {
         error = ApplyPageSize(parser.value(option::pageSize), document);
     }
+    if (!error && parser.isSet(option::pageOrientation)) {
+        error = ApplyPageOrientation(parser.value(option::pageOrientation), document);
+    }
     if (!error && parser.isSet(option::margins)) {
         error = ApplyMargins(parser.value(option::margins), document);
     }
     if (!error && parser.isSet(option::scale)) {
-        error = ApplyPercent(option::scale, parser.value(option::scale), 1, 500,
-                             document.page.scalePercent);
+        error = ApplyPercent(option::scale, parser.value(option::scale), pdf::kMinScalePercent,
+                             pdf::kMaxScalePercent, document.page.scalePercent);
     }
     if (!error && parser.isSet(option::opacity)) {
-        error = ApplyPercent(option::opacity, parser.value(option::opacity), 0, 100,
-                             document.page.opacityPercent);
+        error =
+            ApplyPercent(option::opacity, parser.value(option::opacity), pdf::kMinOpacityPercent,
+                         pdf::kMaxOpacityPercent, document.page.opacityPercent);
     }
     if (!error && parser.isSet(option::rotate)) {
         error = ApplyRotation(parser.value(option::rotate), document);
@@ -286,8 +333,18 @@ std::optional<UsageError> ApplyPageOptions(const OptionParser& parser,
     if (parser.isSet(option::fastWebView)) {
         document.linearize = true;
     }
+    if (parser.isSet(option::firstPageOnly)) {
+        document.firstPageOnly = true;
+    }
     if (!error) {
         error = ApplyImageQuality(parser, document.images);
+    }
+    // What the options give together (margins against the page, a settings file's values) is
+    // checked as the conversion checks it, before any image is read.
+    if (!error) {
+        if (const auto problem = pdf::CheckPageOptions(document.page)) {
+            error = UsageError{problem->reason};
+        }
     }
     return error;
 }

@@ -36,6 +36,7 @@ std::string ImageInfoLine(const std::string& path) {
         NameOrUnidentified(CompressionName(static_cast<int>(info.compression))),
         NameOrUnidentified(ColorSpaceName(static_cast<int>(info.colorSpace))),
         NameOrUnidentified(CcittSchemeName(static_cast<int>(info.ccittScheme))),
+        std::to_string(info.documentPages),
     };
     std::string line = fields[0];
     for (std::size_t i = 1; i < std::size(fields); ++i) {

@@ -104,7 +104,10 @@ private:
         const std::unique_ptr<pdf::PdfDocument> document = AssemblePdf(inputs);
         pdf::SaveProgress report;
         if (progress_ != nullptr) {
-            report = [this](int done, int total) { progress_->Set(done, total); };
+            // The window counts images, each once.
+            report = [this](int done, int total) {
+                progress_->Set(done / pdf::kSaveStepsPerImage, total / pdf::kSaveStepsPerImage);
+            };
         }
         if (!SaveDocument(document.get(), output.folder, output.fileName, kProducer, report,
                           cancel_)) {
@@ -186,6 +189,7 @@ pdf::DocumentOptions DocumentOptionsFrom(const ConversionSettings& settings) {
     options.security.encryptOwner = settings.encryptOwner;
     options.security.ownerPassword = WideToAnsi(settings.ownerPassword);
     options.linearize = settings.linearize;
+    options.firstPageOnly = settings.firstPageOnly;
     return options;
 }
 

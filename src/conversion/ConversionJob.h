@@ -84,7 +84,8 @@ enum class ConversionEnding {
 // Turns the host's image list into one PDF: the checks in their order (images, folder, folder
 // exists, file name, overwrite), the document built and saved (the file appears only when
 // complete; an existing file survives any failure), then the ending's steps in their order.
-// `progress` counts the images prepared and written; `cancel` stops the conversion.
+// `progress` counts the images, each once (an image is done when its page has been written);
+// `cancel` stops the conversion.
 ConversionEnding RunConversion(ConversionHost& host, JobProgress* progress = nullptr,
                                const std::atomic<bool>* cancel = nullptr);
 

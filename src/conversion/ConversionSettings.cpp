@@ -38,6 +38,8 @@ constexpr std::array kTextOptions{
     TextOption{&kPageSettings.marginRight, &ConversionSettings::marginRight},
     TextOption{&kPageSettings.marginBottom, &ConversionSettings::marginBottom},
     TextOption{&kPageSettings.rotation, &ConversionSettings::rotation},
+    TextOption{&kPageSettings.pageSizeFrom, &ConversionSettings::pageSizeFrom},
+    TextOption{&kPageSettings.pageOrientation, &ConversionSettings::pageOrientation},
     TextOption{&kImageQualitySettings.quality, &ConversionSettings::imageQuality},
     TextOption{&kImageQualitySettings.maxDpi, &ConversionSettings::maxDpi},
     TextOption{&kImageQualitySettings.jpegQuality, &ConversionSettings::jpegQuality},
@@ -82,8 +84,18 @@ ProfileEntry WriteEntry(const SettingsFileEntry& entry, const QString& value) {
     return ProfileEntry{Text(entry.section), Text(entry.key), value};
 }
 
+// A flag as the file stores it: on when it reads kSettingTrue in any letter case.
+bool ReadFlag(const ProfileDocument& file, const SettingsFileEntry& entry) {
+    return ReadEntry(file, entry).compare(Text(kSettingTrue), Qt::CaseInsensitive) == 0;
+}
+
+ProfileEntry WriteFlag(const SettingsFileEntry& entry, bool on) {
+    return WriteEntry(entry, Text(on ? kSettingTrue : kSettingFalse));
+}
+
 void ClearPasswords(ConversionSettings& settings) {
     settings.linearize = false;
+    settings.firstPageOnly = false;
     settings.encryptOwner = false;
     settings.encryptUser = false;
     settings.ownerPassword.clear();
@@ -130,8 +142,8 @@ LoadedOutput LoadConversionSettings(ConversionSettings& settings,
     for (const TextOption& option : kTextOptions) {
         settings.*option.text = ReadEntry(file, *option.entry);
     }
-    const QString linearize = ReadEntry(file, kPageSettings.linearize);
-    settings.linearize = linearize.compare(Text(kSettingTrue), Qt::CaseInsensitive) == 0;
+    settings.linearize = ReadFlag(file, kPageSettings.linearize);
+    settings.firstPageOnly = ReadFlag(file, kPageSettings.firstPageOnly);
 
     LoadedOutput output;
     output.fileName =
@@ -152,13 +164,14 @@ bool SaveConversionSettings(const ConversionSettings& used, const QString& fileN
 bool SaveConversionSettings(const QString& settingsFile, const ConversionSettings& used,
                             const QString& fileName, const QString& folder) {
     std::vector<ProfileEntry> entries = {
-        WriteEntry(kPageSettings.linearize, Text(used.linearize ? kSettingTrue : kSettingFalse)),
+        WriteFlag(kPageSettings.linearize, used.linearize),
         {QStringLiteral("OutName"), QStringLiteral("FileName"), fileName},
         {QStringLiteral("OutPath"), QStringLiteral("FilePath"), folder},
     };
     for (const TextOption& option : kTextOptions) {
         entries.push_back(WriteEntry(*option.entry, used.*option.text));
     }
+    entries.push_back(WriteFlag(kPageSettings.firstPageOnly, used.firstPageOnly));
     return WriteProfileStrings(settingsFile, entries);
 }
 

@@ -28,10 +28,17 @@ struct ConversionSettings {
     QString marginTop;
     QString marginRight;
     QString marginBottom;
-    QString rotation;     // "0°", "90°", "180°" or "270°"; default "0°"
-    QString imageQuality; // "Original" (lossless, the default) or "Smaller"
-    QString maxDpi;       // Smaller: the resolution images keep on the page; default "150"
-    QString jpegQuality;  // Smaller: 1 to 100; default "80"
+    QString rotation; // "0°", "90°", "180°" or "270°"; default "0°"
+    // Where each page's size comes from: "width-height" (default) or "image", the image's size
+    // at its resolution with the margins around it.
+    QString pageSizeFrom;
+    // How each page is turned: "as-set" (default), "portrait", "landscape" or "auto" (as the
+    // image stands).
+    QString pageOrientation;
+    QString imageQuality;       // "Original" (lossless, the default) or "Smaller"
+    QString maxDpi;             // Smaller: the resolution images keep on the page; default "150"
+    QString jpegQuality;        // Smaller: 1 to 100; default "80"
+    bool firstPageOnly = false; // of a multi-page file; default false (every page)
 
     bool operator==(const ConversionSettings&) const = default;
 };
@@ -77,7 +84,8 @@ bool SaveConversionSettings(const QString& settingsFile, const ConversionSetting
                             const QString& fileName, const QString& folder);
 
 // Puts every option back to its default: no passwords, no fast web view, 595 x 842 points,
-// no margins, scale and opacity 100, rotation "0°", image quality "Original" (150 dpi, 80).
+// no margins, scale and opacity 100, rotation "0°", the size from width and height, orientation
+// "as-set", image quality "Original" (150 dpi, 80), every page of a multi-page file.
 void ResetConversionSettings(ConversionSettings& settings);
 
 // The number conversions of a starting conversion: the text goes through WideToAnsi and then

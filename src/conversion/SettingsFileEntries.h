@@ -18,7 +18,8 @@ struct SettingsFileEntry {
     int bufferSize = kSettingNumberBuffer;
 };
 
-// The texts of the fast-web-view flag; reading compares with kSettingTrue without regard to case.
+// The texts of the on/off flags (fast web view, first page only); reading compares with
+// kSettingTrue without regard to case.
 inline constexpr std::string_view kSettingTrue = "TRUE";
 inline constexpr std::string_view kSettingFalse = "FALSE";
 
@@ -35,8 +36,22 @@ struct PageSettingsEntries {
     SettingsFileEntry linearize{"BLine", "bLine", kSettingFalse, kSettingNameBuffer};
     SettingsFileEntry imageScale{"Scale", "scale", "100"};
     SettingsFileEntry imageOpacity{"Opacity", "opacity", "100"};
+    // Added by this edition under sections of their own, so that a file an older copy wrote
+    // reads as before and a copy that knows nothing of them ignores them.
+    // Where each page's size comes from: "width-height" (the default, kPageSizeFromSetting) or
+    // "image" (kPageSizeFromImage); any other text reads as the default.
+    SettingsFileEntry pageSizeFrom{"PageSize", "SizeFrom", "width-height"};
+    // One of the names of pdf::kPageOrientationNames; any other text reads as "as-set".
+    SettingsFileEntry pageOrientation{"PageOrientation", "Orientation", "as-set"};
+    // Only the first page of a multi-page TIFF or JBIG2 file; a file without it gives every page.
+    SettingsFileEntry firstPageOnly{"Pages", "FirstPageOnly", kSettingFalse, kSettingNameBuffer};
 };
 inline constexpr PageSettingsEntries kPageSettings{};
+
+// The texts of where the page size comes from: the stored width and height, or each page's
+// image ("Same as image"). Reading compares without regard to case.
+inline constexpr std::string_view kPageSizeFromSetting = kPageSettings.pageSizeFrom.defaultValue;
+inline constexpr std::string_view kPageSizeFromImage = "image";
 
 // The image quality, each value in a section of its own: a file written before they existed
 // reads as "Original", the lossless embedding.

@@ -14,6 +14,15 @@ std::string ReadEntry(const ProfileText& text, const SettingsFileEntry& entry) {
 
 } // namespace
 
+pdf::PageOrientation PageOrientationFromText(std::string_view text) {
+    for (const auto& [name, orientation] : pdf::kPageOrientationNames) {
+        if (SameNameIgnoringCase(text, name)) {
+            return orientation;
+        }
+    }
+    return pdf::PageOrientation::AsSet;
+}
+
 pdf::PageOptions
 PageOptionsFromTexts(const std::function<std::string(const SettingsFileEntry&)>& textOf) {
     const auto number = [&](const SettingsFileEntry& entry) {
@@ -29,6 +38,9 @@ PageOptionsFromTexts(const std::function<std::string(const SettingsFileEntry&)>&
     page.scalePercent = number(kPageSettings.imageScale);
     page.opacityPercent = number(kPageSettings.imageOpacity);
     page.rotation = SettingIntFromText(textOf(kPageSettings.rotation));
+    page.sizeFromImage =
+        SameNameIgnoringCase(textOf(kPageSettings.pageSizeFrom), kPageSizeFromImage);
+    page.orientation = PageOrientationFromText(textOf(kPageSettings.pageOrientation));
     return page;
 }
 
@@ -56,6 +68,8 @@ SettingsPageOptions PageOptionsFromSettingsFile(const std::string& path) {
         [&](const SettingsFileEntry& entry) { return ReadEntry(text, entry); });
     result.options.linearize =
         SameNameIgnoringCase(ReadEntry(text, kPageSettings.linearize), kSettingTrue);
+    result.options.firstPageOnly =
+        SameNameIgnoringCase(ReadEntry(text, kPageSettings.firstPageOnly), kSettingTrue);
     result.options.images = ImageQualityFromTexts(
         [&](const SettingsFileEntry& entry) { return ReadEntry(text, entry); });
     return result;

@@ -16,8 +16,8 @@ struct SettingsPageOptions {
     // something that is not taken for a settings file (not a regular file, larger than
     // kMaxProfileFileSize, or unreadable), which a caller may want to refuse.
     ProfileFileStatus file = ProfileFileStatus::Missing;
-    // Page size, margins, scale, opacity, rotation, fast web view and image quality from the
-    // file; the passwords are left empty, as the file never holds them.
+    // Page size, margins, scale, opacity, rotation, fast web view, first page only and image
+    // quality from the file; the passwords are left empty, as the file never holds them.
     pdf::DocumentOptions options;
 };
 
@@ -28,6 +28,10 @@ struct SettingsPageOptions {
 pdf::PageOptions
 PageOptionsFromTexts(const std::function<std::string(const SettingsFileEntry&)>& textOf);
 
+// The orientation rule a stored text names (pdf::kPageOrientationNames, without regard to
+// case); any other text is "as-set", the rule of a file that predates it.
+pdf::PageOrientation PageOrientationFromText(std::string_view text);
+
 // The image quality from the texts of its entries in kImageQualitySettings: "Smaller" in any
 // letter case is ImageQuality::Smaller, anything else Original; a resolution outside 50 to 1200
 // dpi or a JPEG quality outside 1 to 100 (as SettingIntFromText reads it) takes its default.
@@ -37,9 +41,10 @@ ImageQualityFromTexts(const std::function<std::string(const SettingsFileEntry&)>
 // Reads the page options from the settings file at `path` (the bytes of the name) without Qt,
 // giving exactly what LoadConversionSettings followed by ToSettingFloat and ToSettingInt gives:
 // a missing file, section or key gives the default ("595", "842", "0" for each margin, "100"
-// for scale and opacity, "0°"), each text is cut as its read buffer cuts it (99 UTF-16 code
-// units, 259 for the fast-web-view flag) and converted by SettingFloatFromText or
-// SettingIntFromText, and fast web view is on when the flag reads "TRUE" in any letter case.
+// for scale and opacity, "0°", the size from width and height, orientation "as-set"), each text is
+// cut as its read buffer cuts it (99 UTF-16 code units, 259 for the fast-web-view flag) and
+// converted by SettingFloatFromText or SettingIntFromText, and fast web view is on when the flag
+// reads "TRUE" in any letter case.
 SettingsPageOptions PageOptionsFromSettingsFile(const std::string& path);
 
 } // namespace nimbra

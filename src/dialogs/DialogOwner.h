@@ -2,6 +2,7 @@
 
 #include "ConversionSettings.h"
 #include "ImageEntry.h"
+#include "PagePreviewUI.h"
 
 #include <optional>
 
@@ -22,6 +23,8 @@ public:
     virtual void SetUiLanguage(int language) = 0;
     // The record of the selected image; nothing when no image is selected.
     virtual std::optional<ImageEntry> SelectedImage() = 0;
+    // The image page previews show; an empty list by default.
+    virtual PreviewSubject PreviewImage() { return {}; }
 };
 
 } // namespace nimbra::dialogs

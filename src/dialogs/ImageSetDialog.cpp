@@ -1,22 +1,58 @@
 #include "ImageSetDialog.h"
 
+#include "ButtonUI.h"
 #include "ComboUI.h"
 #include "EditUI.h"
 #include "ListUI.h"
+#include "LocalizedString.h"
+#include "MessageBox.h"
+#include "PagePresets.h"
+#include "PagePreviewUI.h"
+#include "PageSettingsCheck.h"
+#include "PreviewLoader.h"
 #include "ProgressUI.h"
+#include "SettingsFileEntries.h"
+#include "SettingsPageOptions.h"
 #include "WideToAnsi.h"
 
 #include <array>
 #include <limits>
+#include <optional>
 
 namespace nimbra::dialogs {
 namespace {
 
-struct PageSizePreset {
-    const char* width;
-    const char* height;
-};
-constexpr std::array<PageSizePreset, 2> kPresets{{{"595", "842"}, {"499", "709"}}};
+// The items of "ComboPageSize", in their order: A4, ISO B5, the user's own size, then the
+// sizes added later, each named as in pdf::kPagePresets.
+constexpr int kCustomSizeItem = 2;
+constexpr std::array<std::string_view, 8> kPageSizeItems{"a4",    "b5", "",   "letter",
+                                                         "legal", "a3", "a5", "image"};
+
+std::optional<pdf::PagePreset> PresetOfItem(int item) {
+    if (item < 0 || item >= static_cast<int>(kPageSizeItems.size())) {
+        return std::nullopt;
+    }
+    return pdf::FindPagePreset(kPageSizeItems[static_cast<size_t>(item)]);
+}
+
+// The item of a stored size: "Same as image", else the first preset whose width and height
+// texts are the stored ones, else the user's own size.
+int PageSizeItem(const ConversionSettings& settings) {
+    if (settings.pageSizeFrom.compare(QLatin1String(kPageSizeFromImage), Qt::CaseInsensitive) ==
+        0) {
+        return static_cast<int>(kPageSizeItems.size()) - 1;
+    }
+    for (int item = 0; item < static_cast<int>(kPageSizeItems.size()); ++item) {
+        const auto preset = PresetOfItem(item);
+        if (preset && !preset->sizeFromImage() &&
+            settings.pageWidth.compare(QString::number(preset->width), Qt::CaseInsensitive) == 0 &&
+            settings.pageHeight.compare(QString::number(preset->height), Qt::CaseInsensitive) ==
+                0) {
+            return item;
+        }
+    }
+    return kCustomSizeItem;
+}
 
 const std::array<QString, 4> kRotations{QStringLiteral("0°"), QStringLiteral("90°"),
                                         QStringLiteral("180°"), QStringLiteral("270°")};
@@ -36,6 +72,7 @@ constexpr unsigned kMsgSizeEmpty = 180;
 constexpr unsigned kMsgScaleEmpty = 181;
 constexpr unsigned kMsgMarginEmpty = 182;
 constexpr unsigned kMsgJpegQualityRange = 401;
+constexpr unsigned kNoticeCaption = 161;
 constexpr int kMaxFieldChars = 100;
 constexpr int kMaxCheckedChars = 99; // the room of the conversion buffer, less its zero
 
@@ -119,6 +156,13 @@ void ImageSetDialog::OnSkinLoaded() {
     if (editJpegQuality_ != nullptr) {
         editJpegQuality_->SetMaxChar(3);
     }
+    firstPageOnly_ = pm.FindControl<ui::COptionUI>(QStringLiteral("OpFirstPageOnly"));
+    comboOrientation_ = pm.FindControl<ui::CComboUI>(QStringLiteral("ComboOrientation"));
+    preview_ = pm.FindControl<PagePreviewUI>(QStringLiteral("pagepreview"));
+    if (preview_ != nullptr) {
+        QObject::connect(&PreviewLoader::Instance(), &PreviewLoader::Ready, preview_->GetWidget(),
+                         [this](const QString&) { UpdatePreview(); });
+    }
     if (sliderScale_ != nullptr) {
         sliderScale_->SetMinValue(1);
         sliderScale_->SetMaxValue(500);
@@ -143,24 +187,23 @@ void ImageSetDialog::LoadSettings() {
     const ConversionSettings& settings = Owner().Settings();
     const QString width = settings.pageWidth;
     const QString height = settings.pageHeight;
-    int preset = 2;
-    for (size_t i = 0; i < kPresets.size(); ++i) {
-        if (width.compare(QLatin1String(kPresets[i].width), Qt::CaseInsensitive) == 0 &&
-            height.compare(QLatin1String(kPresets[i].height), Qt::CaseInsensitive) == 0) {
-            preset = static_cast<int>(i);
-            break;
-        }
-    }
+    const int sizeItem = PageSizeItem(settings);
+    const bool sizeFromImage = PresetOfItem(sizeItem) && PresetOfItem(sizeItem)->sizeFromImage();
     if (comboPageSize_ != nullptr) {
-        comboPageSize_->SelectItem(preset, false);
+        comboPageSize_->SelectItem(sizeItem, false);
     }
     for (ui::CEditUI* edit : {editWidth_, editHeight_}) {
         if (edit != nullptr) {
-            edit->SetReadOnly(preset != 2);
+            edit->SetReadOnly(sizeItem != kCustomSizeItem);
         }
     }
-    SetText(editWidth_, width);
-    SetText(editHeight_, height);
+    // With "Same as image" the size fields stay empty: each image gives its page's size.
+    SetText(editWidth_, sizeFromImage ? QString() : width);
+    SetText(editHeight_, sizeFromImage ? QString() : height);
+    if (comboOrientation_ != nullptr) {
+        comboOrientation_->SelectItem(
+            static_cast<int>(PageOrientationFromText(WideToAnsi(settings.pageOrientation))), false);
+    }
     SetText(editScale_, settings.imageScale);
     if (sliderScale_ != nullptr) {
         sliderScale_->SetValue(LeadingNumber(settings.imageScale));
@@ -195,15 +238,42 @@ void ImageSetDialog::LoadSettings() {
     if (comboQuality_ != nullptr) {
         comboQuality_->SelectItem(ItemNamed(kQualities, settings.imageQuality), false);
     }
+    if (firstPageOnly_ != nullptr) {
+        firstPageOnly_->Selected(settings.firstPageOnly);
+    }
     ApplyImageQuality();
+    loaded_ = true;
+    UpdatePreview();
+}
+
+ui::CControlUI* ImageSetDialog::CreateCustomControl(const QString& className) {
+    if (className == QLatin1String("PagePreview")) {
+        return new PagePreviewUI();
+    }
+    return NimbraDialog::CreateCustomControl(className);
+}
+
+void ImageSetDialog::UpdatePreview() {
+    if (preview_ != nullptr && loaded_) {
+        preview_->SetState(PreviewStateFor(Owner().PreviewImage(), TypedSettings()));
+    }
 }
 
 void ImageSetDialog::OnNotification(ui::Notification& msg) {
+    HandleNotification(msg);
+    // Whatever a field does, the preview follows it.
+    if (msg.type == u"textchanged" || msg.type == u"itemselect" || msg.type == u"valuechanged") {
+        UpdatePreview();
+    }
+}
+
+void ImageSetDialog::HandleNotification(ui::Notification& msg) {
     if (msg.type == u"click") {
         if (ui::IsFrom(msg, "btnclose") || ui::IsFrom(msg, "BtnCancel")) {
             CloseDialog();
         } else if (ui::IsFrom(msg, "BtnSave")) {
             Save();
+            return; // the dialog may be gone
         }
     } else if (msg.type == u"itemselect") {
         if (ui::IsFrom(msg, "ComboPageSize")) {
@@ -231,20 +301,63 @@ void ImageSetDialog::OnNotification(ui::Notification& msg) {
 
 void ImageSetDialog::ApplyPageSize() {
     const int item = comboPageSize_ != nullptr ? comboPageSize_->GetCurSel() : -1;
-    if (item == 0 || item == 1) {
-        SetText(editWidth_, QLatin1String(kPresets[static_cast<size_t>(item)].width));
-        SetText(editHeight_, QLatin1String(kPresets[static_cast<size_t>(item)].height));
-    } else if (item == 2) {
-        SetText(editWidth_, QString());
+    const auto preset = PresetOfItem(item);
+    if (preset && !preset->sizeFromImage()) {
+        SetText(editWidth_, QString::number(preset->width));
+        SetText(editHeight_, QString::number(preset->height));
+    } else if (preset || item == kCustomSizeItem) {
+        SetText(editWidth_, QString()); // the user's own size, or each image's
         SetText(editHeight_, QString());
     } else {
         return;
     }
     for (ui::CEditUI* edit : {editWidth_, editHeight_}) {
         if (edit != nullptr) {
-            edit->SetReadOnly(item != 2);
+            edit->SetReadOnly(item != kCustomSizeItem);
         }
     }
+}
+
+bool ImageSetDialog::SizeFromImage() const {
+    const auto preset = PresetOfItem(comboPageSize_ != nullptr ? comboPageSize_->GetCurSel() : -1);
+    return preset && preset->sizeFromImage();
+}
+
+QString ImageSetDialog::OrientationText() const {
+    const int item = comboOrientation_ != nullptr ? comboOrientation_->GetCurSel() : 0;
+    const auto& names = pdf::kPageOrientationNames;
+    const auto& name =
+        names[item >= 0 && item < static_cast<int>(names.size()) ? static_cast<size_t>(item) : 0]
+            .first;
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+ConversionSettings ImageSetDialog::TypedSettings() {
+    ConversionSettings typed = Owner().Settings();
+    const bool sizeFromImage = SizeFromImage();
+    typed.pageSizeFrom = QLatin1String(sizeFromImage ? kPageSizeFromImage : kPageSizeFromSetting);
+    if (!sizeFromImage) {
+        // With "Same as image" the stored size stays, for a copy of the program that reads it.
+        typed.pageWidth = TextOf(editWidth_);
+        typed.pageHeight = TextOf(editHeight_);
+    }
+    typed.imageScale = TextOf(editScale_);
+    typed.imageOpacity = TextOf(editOpacity_);
+    typed.firstPageOnly = firstPageOnly_ != nullptr && firstPageOnly_->IsSelected();
+    typed.marginLeft = TextOf(editLeft_);
+    typed.marginTop = TextOf(editTop_);
+    typed.marginRight = TextOf(editRight_);
+    typed.marginBottom = TextOf(editBottom_);
+    typed.rotation = TextOf(editRotate_);
+    typed.pageOrientation = OrientationText();
+    const auto item = [](const ui::CComboUI* combo) {
+        return combo != nullptr ? std::max(0, combo->GetCurSel()) : 0;
+    };
+    typed.imageQuality = kQualities[static_cast<size_t>(item(comboQuality_)) % kQualities.size()];
+    typed.maxDpi = kMaxDpis[static_cast<size_t>(item(comboMaxDpi_)) % kMaxDpis.size()];
+    const QString jpegQuality = TextOf(editJpegQuality_);
+    typed.jpegQuality = jpegQuality.isEmpty() ? kDefaultJpegQuality : jpegQuality;
+    return typed;
 }
 
 void ImageSetDialog::ApplyRotation() {
@@ -325,7 +438,7 @@ void ImageSetDialog::ValidateJpegQuality() {
 
 void ImageSetDialog::Save() {
     bool complete = true;
-    if (TextOf(editWidth_).isEmpty() || TextOf(editHeight_).isEmpty()) {
+    if (!SizeFromImage() && (TextOf(editWidth_).isEmpty() || TextOf(editHeight_).isEmpty())) {
         ShowOwnerMessage(kMsgSizeEmpty);
         complete = false;
     }
@@ -341,24 +454,14 @@ void ImageSetDialog::Save() {
     if (!complete) {
         return;
     }
-    ConversionSettings& settings = Owner().Settings();
-    settings.pageWidth = TextOf(editWidth_);
-    settings.pageHeight = TextOf(editHeight_);
-    settings.imageScale = TextOf(editScale_);
-    settings.imageOpacity = TextOf(editOpacity_);
-    settings.marginLeft = TextOf(editLeft_);
-    settings.marginTop = TextOf(editTop_);
-    settings.marginRight = TextOf(editRight_);
-    settings.marginBottom = TextOf(editBottom_);
-    settings.rotation = TextOf(editRotate_);
-    const auto item = [](const ui::CComboUI* combo) {
-        return combo != nullptr ? std::max(0, combo->GetCurSel()) : 0;
-    };
-    settings.imageQuality =
-        kQualities[static_cast<size_t>(item(comboQuality_)) % kQualities.size()];
-    settings.maxDpi = kMaxDpis[static_cast<size_t>(item(comboMaxDpi_)) % kMaxDpis.size()];
-    const QString jpegQuality = TextOf(editJpegQuality_);
-    settings.jpegQuality = jpegQuality.isEmpty() ? kDefaultJpegQuality : jpegQuality;
+    // What is stored must convert: the conversion's own check, with its reason.
+    const ConversionSettings typed = TypedSettings();
+    if (const auto problem = CheckPageSettings(typed)) {
+        ui::ShowMessageBox(ui::RequestFromStyle(GetHWND(), PageOptionProblemText(*problem),
+                                                LocalizedString(kNoticeCaption), ui::kMbOk));
+        return;
+    }
+    Owner().Settings() = typed;
     ShowMessage(kMsgSaved);
     CloseDialog();
 }

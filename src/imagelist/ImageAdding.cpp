@@ -19,6 +19,10 @@ void CountProgress(JobProgress* progress, int64_t doneSteps, int64_t moreSteps =
     }
 }
 
+bool StopRequested(const JobProgress* progress) {
+    return progress != nullptr && progress->stop.load();
+}
+
 } // namespace
 
 ImageEntry RecordForPath(const QString& path) {
@@ -52,6 +56,9 @@ int ScanFolder(ImageList& list, const QString& folder, JobProgress* progress) {
     CountProgress(progress, 0, names.size());
     int added = 0;
     for (const QString& name : names) {
+        if (StopRequested(progress)) {
+            break;
+        }
         ImageEntry record;
         record.folder = base;
         record.fileName = name;
@@ -66,11 +73,14 @@ int ScanFolder(ImageList& list, const QString& folder, JobProgress* progress) {
 void AddDroppedPaths(ImageList& list, const QStringList& paths, const MessageSink& message,
                      JobProgress* progress) {
     for (const QString& path : paths) {
+        if (StopRequested(progress)) {
+            break;
+        }
         if (path.isEmpty() || path.size() > kMaxPathUnits) {
             continue;
         }
         if (QFileInfo(path).isDir()) {
-            if (ScanFolder(list, path, progress) == 0 && message) {
+            if (ScanFolder(list, path, progress) == 0 && !StopRequested(progress) && message) {
                 message(kMsgNoNewImage);
             }
             continue;

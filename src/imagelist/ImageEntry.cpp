@@ -1,8 +1,16 @@
 #include "ImageEntry.h"
 
 #include "ImageInfoNames.h"
+#include "LocalizedString.h"
 
 namespace nimbra {
+
+namespace {
+
+// "%1 (%2 pages)": the type name and the page count.
+constexpr unsigned kTypeWithPagesId = 430;
+
+} // namespace
 
 QString ImageTypeName(uint32_t imageType) {
     return QString::fromLatin1(ImageTypeNameText(imageType));
@@ -21,7 +29,10 @@ QString CellText(const ImageEntry& entry, int column) {
         text = QString::number(entry.columns);
         break;
     case 4:
-        text = ImageTypeName(entry.imageType);
+        text = entry.pages > 1 ? LocalizedString(kTypeWithPagesId)
+                                     .arg(ImageTypeName(entry.imageType))
+                                     .arg(entry.pages)
+                               : ImageTypeName(entry.imageType);
         break;
     case 5:
         text = entry.folder;

@@ -7,13 +7,28 @@ namespace nimbra {
 namespace {
 
 constexpr const char* kImageTypeNames[] = {
-    "PNG", "JPEG", "GITT", "TIFF", "BMP", "JPEG2K", "JBIG2",
+    "PNG", "JPEG", "GITT", "TIFF", "BMP", "JPEG2K", "JBIG2", "WebP", "HEIC", "AVIF",
 };
 
 constexpr const char* kCompressionNames[] = {
-    "None",         "FlateDecode",    "LZWDecode",       "RunLengthDecode", "MS_RLE4",
-    "MS_RLE8",      "CCITTFaxDecode", "DCTDecode",       "Jpeg2K",          "Jbig2",
-    "SGILOGDecode", "SGILOG24Decode", "CCITTFaxDecode3", "CCITTFaxDecode4",
+    "None",
+    "FlateDecode",
+    "LZWDecode",
+    "RunLengthDecode",
+    "MS_RLE4",
+    "MS_RLE8",
+    "CCITTFaxDecode",
+    "DCTDecode",
+    "Jpeg2K",
+    "Jbig2",
+    "SGILOGDecode",
+    "SGILOG24Decode",
+    "CCITTFaxDecode3",
+    "CCITTFaxDecode4",
+    "VP8",
+    "VP8L",
+    "HEVC",
+    "AV1",
 };
 
 constexpr const char* kColorSpaceNames[] = {

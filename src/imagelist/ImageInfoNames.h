@@ -9,12 +9,14 @@ namespace nimbra {
 // in every language. The *Name functions give null for a value outside their table; the caller
 // shows its own text for "unidentified" then.
 
-// "PNG", "JPEG", "GITT", "TIFF", "BMP", "JPEG2K", "JBIG2" for types 0 to 6, else "Other type".
+// "PNG", "JPEG", "GITT", "TIFF", "BMP", "JPEG2K", "JBIG2", "WebP", "HEIC", "AVIF" for types 0
+// to 9, else "Other type".
 const char* ImageTypeNameText(uint32_t imageType);
 
 // 0 "None", 1 "FlateDecode", 2 "LZWDecode", 3 "RunLengthDecode", 4 "MS_RLE4", 5 "MS_RLE8",
 // 6 "CCITTFaxDecode", 7 "DCTDecode", 8 "Jpeg2K", 9 "Jbig2", 10 "SGILOGDecode",
-// 11 "SGILOG24Decode", 12 "CCITTFaxDecode3", 13 "CCITTFaxDecode4".
+// 11 "SGILOG24Decode", 12 "CCITTFaxDecode3", 13 "CCITTFaxDecode4", 14 "VP8" (lossy WebP),
+// 15 "VP8L" (lossless WebP), 16 "HEVC", 17 "AV1".
 const char* CompressionName(int compression);
 
 // 0 "Monochorome", 1 "GrayScale", 2 "GrayScaleWithAlpha", 3 "RGB", 4 "RGBWithAlpha", 5 "CMYK",

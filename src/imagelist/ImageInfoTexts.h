@@ -12,7 +12,8 @@ inline constexpr int kMaxInfoTextLength = 99;
 
 // Compression: 0 "None", 1 "FlateDecode", 2 "LZWDecode", 3 "RunLengthDecode", 4 "MS_RLE4",
 // 5 "MS_RLE8", 6 "CCITTFaxDecode", 7 "DCTDecode", 8 "Jpeg2K", 9 "Jbig2", 10 "SGILOGDecode",
-// 11 "SGILOG24Decode", 12 "CCITTFaxDecode3", 13 "CCITTFaxDecode4".
+// 11 "SGILOG24Decode", 12 "CCITTFaxDecode3", 13 "CCITTFaxDecode4", 14 "VP8", 15 "VP8L",
+// 16 "HEVC", 17 "AV1".
 QString CompressionText(int compression);
 
 // Colour space: 0 "Monochorome", 1 "GrayScale", 2 "GrayScaleWithAlpha", 3 "RGB",

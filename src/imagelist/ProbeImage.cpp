@@ -14,6 +14,7 @@ bool ProbeImage(const QString& folder, const QString& fileName, ImageEntry& reco
         record.rows = info.rows;
         record.columns = info.columns;
         record.imageType = static_cast<uint32_t>(info.type);
+        record.pages = info.documentPages;
         return true;
     } catch (const PtlException&) {
         return false;

@@ -232,7 +232,7 @@ bool IsBmp(std::span<const uint8_t> head) {
     return head.size() >= 18 && head[0] == 'B' && head[1] == 'M';
 }
 
-ImageInfo ProbeBmp(ImageFile& file) {
+ImageInfo ProbeBmp(ImageFile& file, uint32_t) {
     const BmpHeader header = ReadBmpHeader(file);
     ImageInfo info;
     info.type = GraphicType::Bmp;
@@ -265,11 +265,11 @@ ImageInfo ProbeBmp(ImageFile& file) {
     return info;
 }
 
-std::optional<EncodedImage> PassThroughBmp(ImageFile&, const ImageInfo&) {
+std::optional<EncodedImage> PassThroughBmp(ImageFile&, const ImageInfo&, uint32_t) {
     return std::nullopt;
 }
 
-std::unique_ptr<PixelReader> OpenBmpPixels(const std::string& path) {
+std::unique_ptr<PixelReader> OpenBmpPixels(const std::string& path, uint32_t) {
     return std::make_unique<BmpPixelReader>(path);
 }
 

@@ -85,7 +85,7 @@ bool IsGif(std::span<const uint8_t> head) {
                                 std::memcmp(head.data(), "GIF89a", 6) == 0);
 }
 
-ImageInfo ProbeGif(ImageFile& file) {
+ImageInfo ProbeGif(ImageFile& file, uint32_t) {
     BlockReader reader(file);
     reader.skip(6);
     const uint16_t screenWidth = reader.little16();
@@ -189,7 +189,7 @@ std::vector<uint8_t> DefaultGifTable(int codeSize) {
     return table;
 }
 
-std::optional<EncodedImage> PassThroughGif(ImageFile&, const ImageInfo&) {
+std::optional<EncodedImage> PassThroughGif(ImageFile&, const ImageInfo&, uint32_t) {
     return std::nullopt;
 }
 

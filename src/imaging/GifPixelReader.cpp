@@ -260,7 +260,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<PixelReader> OpenGifPixels(const std::string& path) {
+std::unique_ptr<PixelReader> OpenGifPixels(const std::string& path, uint32_t) {
     return std::make_unique<GifPixelReader>(path);
 }
 

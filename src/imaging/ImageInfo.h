@@ -7,8 +7,8 @@
 
 namespace nimbra::imaging {
 
-// What a header-only probe learns about an image file. Multi-page and animated files describe
-// their first page or frame.
+// What a header-only probe learns about an image file. Multi-page files describe the page that
+// was asked for (the first unless told otherwise), animated files their first frame.
 struct ImageInfo {
     GraphicType type = GraphicType::NotProbed;
     uint32_t rows = 0;
@@ -23,14 +23,19 @@ struct ImageInfo {
     int orientation = 1; // EXIF / TIFF orientation, 1 (upright) to 8
     bool hasAlpha = false;
     bool hasIccProfile = false;
-    uint32_t pageCount = 1; // pages of a TIFF or JBIG2 file, frames of a GIF
+    uint32_t pageCount = 1; // pages of a TIFF file, of a JBIG2 file as its header states them
+                            // (0: not stated), frames of a GIF or WebP animation
+    // The pages a document gets from the file: every page of a TIFF (reduced-resolution copies
+    // left out) or JBIG2 file, as found in the file; one for every other file (an animation
+    // gives its first frame).
+    uint32_t documentPages = 1;
 };
 
-// Reads just enough of the file at `path` (UTF-8) to describe it; never decodes the pixels.
-// The format is recognised by content, not by the extension. Throws PtlException naming the
-// file and the reason: CannotOpenImage when it cannot be opened or is not a regular file,
-// UnsupportedImage when it is no image of the seven formats, CorruptImage when the header is
-// damaged.
-ImageInfo ProbeImageFile(const std::string& path);
+// Reads just enough of the file at `path` (UTF-8) to describe it and its page `page` (0 for the
+// first); never decodes the pixels. The format is recognised by content, not by the extension.
+// Throws PtlException naming the file (and the page, past the first) and the reason:
+// CannotOpenImage when it cannot be opened or is not a regular file, UnsupportedImage when it is
+// no image of a supported format, CorruptImage when the header is damaged or the page missing.
+ImageInfo ProbeImageFile(const std::string& path, uint32_t page = 0);
 
 } // namespace nimbra::imaging

@@ -14,6 +14,9 @@ enum class GraphicType : uint32_t {
     Bmp = 4,
     Jpeg2000 = 5,
     Jbig2 = 6,
+    Webp = 7,
+    Heic = 8, // HEIF with HEVC-coded images
+    Avif = 9, // HEIF with AV1-coded images
     NotProbed = 10000,
 };
 
@@ -32,6 +35,10 @@ enum class Compression : int {
     SgiLog24 = 11,
     CcittFax3 = 12,
     CcittFax4 = 13,
+    Vp8 = 14,  // lossy WebP
+    Vp8l = 15, // lossless WebP
+    Hevc = 16, // HEIC
+    Av1 = 17,  // AVIF
 };
 
 enum class ColorSpace : int {

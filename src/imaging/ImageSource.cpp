@@ -21,7 +21,12 @@ struct EmbeddingRule {
     const char* how;
 };
 
-const std::array<EmbeddingRule, 7> kEmbeddingRules = {{
+// HEIC and AVIF share their reader.
+constexpr const char* kHeifRule =
+    "primary image decoded by libheif with its rotation and mirror applied (10/12 bits kept as "
+    "16, alpha as soft mask, ICC kept)";
+
+const std::array<EmbeddingRule, 10> kEmbeddingRules = {{
     {GraphicType::Jpeg, true,
      "DCT data as it is, Adobe CMYK marked as inverted; 12-bit, arithmetic-coded and lossless "
      "JPEG decoded"},
@@ -31,10 +36,16 @@ const std::array<EmbeddingRule, 7> kEmbeddingRules = {{
     {GraphicType::Png, true,
      "image data as it is with Flate predictor 15 (palette as Indexed, 16 bits kept) unless "
      "interlaced, with an alpha channel or with tRNS; those decoded"},
-    {GraphicType::Tiff, true, "CCITT G3/G4 data as it is; every other TIFF decoded"},
-    {GraphicType::Jbig2, true, "first page's segments rewritten for PDF with a globals stream"},
+    {GraphicType::Tiff, true,
+     "each page: CCITT G3/G4 data as it is; every other page decoded (16 bits kept)"},
+    {GraphicType::Jbig2, true, "each page's segments rewritten for PDF with a globals stream"},
     {GraphicType::Gif, false, "first frame decoded (palette as Indexed, transparency as alpha)"},
     {GraphicType::Bmp, false, "decoded"},
+    {GraphicType::Webp, false,
+     "decoded by libwebp, lossless and lossy alike (alpha as soft mask, ICC kept, EXIF "
+     "orientation applied on the page); an animation's first frame"},
+    {GraphicType::Heic, false, kHeifRule},
+    {GraphicType::Avif, false, kHeifRule},
 }};
 
 const EmbeddingRule& RuleFor(GraphicType type) {
@@ -45,15 +56,21 @@ const EmbeddingRule& RuleFor(GraphicType type) {
 
 } // namespace
 
-OpenedImage OpenImageForEmbedding(const std::string& path) {
+const char* EmbeddingDescription(GraphicType type) {
+    const auto rule = std::find_if(kEmbeddingRules.begin(), kEmbeddingRules.end(),
+                                   [type](const EmbeddingRule& r) { return r.type == type; });
+    return rule == kEmbeddingRules.end() ? "" : rule->how;
+}
+
+OpenedImage OpenImageForEmbedding(const std::string& path, uint32_t page) {
     OpenedImage opened;
     {
         ImageFile file(path);
         const ImageFormat& format = RecogniseImageFormat(file);
-        opened.info = ProbeRecognisedImage(file, format);
+        opened.info = ProbeRecognisedImage(file, format, page);
         try {
             if (RuleFor(format.type).passThrough) {
-                opened.encoded = format.passThrough(file, opened.info);
+                opened.encoded = format.passThrough(file, opened.info, page);
             }
         } catch (const std::bad_alloc&) {
             ThrowImageError(PtlException::OutOfMemory, path, "out of memory");
@@ -63,18 +80,47 @@ OpenedImage OpenImageForEmbedding(const std::string& path) {
             return opened;
         }
     }
-    opened.pixels = OpenPixelReader(path);
+    opened.pixels = OpenPixelReader(path, page);
     return opened;
 }
 
-std::unique_ptr<PixelReader> OpenPixelReader(const std::string& path) {
+uint32_t CountDocumentPages(const std::string& path) {
+    try {
+        ImageFile file(path);
+        const ImageFormat& format = RecogniseImageFormat(file);
+        // Only these formats hold pages; the others need no probe.
+        if (format.type != GraphicType::Tiff && format.type != GraphicType::Jbig2) {
+            return 1;
+        }
+        return std::max<uint32_t>(1, ProbeRecognisedImage(file, format, 0).documentPages);
+    } catch (const PtlException&) {
+        return 1;
+    }
+}
+
+PtlException NamePage(const PtlException& error, const std::string& path, uint32_t page,
+                      uint32_t pages) {
+    const int code = error.getErrorCode();
+    const bool imageFault = code == PtlException::CannotOpenImage ||
+                            code == PtlException::CorruptImage ||
+                            code == PtlException::UnsupportedImage ||
+                            code == PtlException::ImageTooLarge;
+    if (!imageFault) {
+        return error;
+    }
+    return PtlException(code, path,
+                        "page " + std::to_string(page + 1) + " of " + std::to_string(pages) + ": " +
+                            error.reason());
+}
+
+std::unique_ptr<PixelReader> OpenPixelReader(const std::string& path, uint32_t page) {
     const ImageFormat* format = nullptr;
     {
         ImageFile file(path);
         format = &RecogniseImageFormat(file);
     }
     try {
-        return format->openPixels(path);
+        return format->openPixels(path, page);
     } catch (const std::bad_alloc&) {
         ThrowImageError(PtlException::OutOfMemory, path, "out of memory");
     }

@@ -27,18 +27,31 @@ uint32_t Be32(const uint8_t* p) {
 
 class Jbig2Parser {
 public:
-    explicit Jbig2Parser(const ImageFile& file) : file_(file) {}
+    // Parses up to the end of page `page` (0 for the first); kNoPage walks the whole file.
+    Jbig2Parser(const ImageFile& file, uint32_t page) : file_(file), wantedOrdinal_(page) {}
 
     Jbig2File parse() {
-        readFileHeader();
-        if (result_.sequential) {
-            readSequentialSegments();
-        } else {
-            readRandomAccessSegments();
+        walkSegments();
+        if (wanted_ == 0) {
+            corrupt(wantedOrdinal_ == 0
+                        ? "the file has no page information"
+                        : "the file has no page " + std::to_string(wantedOrdinal_ + 1));
         }
-        readFirstPageInformation();
+        readPageInformation();
         return std::move(result_);
     }
+
+    // Damage past the pages found so far ends the count: those pages are there, and reading a
+    // damaged one reports the damage.
+    uint32_t countPages() {
+        try {
+            walkSegments();
+        } catch (const PtlException&) {
+        }
+        return static_cast<uint32_t>(std::max<size_t>(1, seenPages_.size()));
+    }
+
+    static constexpr uint32_t kNoPage = UINT32_MAX;
 
 private:
     [[noreturn]] void corrupt(const std::string& reason) const {
@@ -114,17 +127,45 @@ private:
         }
     }
 
-    // Whether the first page has ended with this segment (later segments are of no use).
-    bool endsFirstPage(const Jbig2Segment& segment) {
+    void walkSegments() {
+        readFileHeader();
+        if (result_.sequential) {
+            readSequentialSegments();
+        } else {
+            readRandomAccessSegments();
+        }
+    }
+
+    // Notes the page a segment belongs to; pages are counted in the order they first appear.
+    void notePage(const Jbig2Segment& segment) {
+        if (segment.page == 0 ||
+            std::find(seenPages_.begin(), seenPages_.end(), segment.page) != seenPages_.end()) {
+            return;
+        }
+        seenPages_.push_back(segment.page);
+        if (seenPages_.size() == size_t{wantedOrdinal_} + 1) {
+            wanted_ = segment.page;
+        }
+    }
+
+    // Whether the wanted page has ended with this segment (later segments are of no use).
+    bool endsWantedPage(const Jbig2Segment& segment) {
         if (segment.type == kJbig2EndOfFile) {
             return true;
         }
-        if (segment.page != 0 && firstPage_ == 0) {
-            firstPage_ = segment.page;
+        const uint32_t before = wanted_;
+        notePage(segment);
+        if (before == 0) {
+            return false;
         }
-        return firstPage_ != 0 &&
-               ((segment.page == firstPage_ && segment.type == kJbig2EndOfPage) ||
-                (segment.page != 0 && segment.page != firstPage_));
+        return (segment.page == wanted_ && segment.type == kJbig2EndOfPage) ||
+               (segment.page != 0 && segment.page != wanted_);
+    }
+
+    // Whether a segment goes into the wanted page's streams: the global segments before its
+    // end and its own.
+    bool keeps(const Jbig2Segment& segment) const {
+        return wantedOrdinal_ != kNoPage && (segment.page == 0 || segment.page == wanted_);
     }
 
     void readSequentialSegments() {
@@ -136,8 +177,8 @@ private:
             }
             checkDataInFile(segment);
             position_ += segment.dataLength;
-            const bool done = endsFirstPage(segment);
-            if (segment.page == 0 || segment.page == firstPage_) {
+            const bool done = endsWantedPage(segment);
+            if (keeps(segment)) {
                 result_.segments.push_back(segment);
             }
             if (done) {
@@ -165,8 +206,8 @@ private:
             segment.dataOffset = data;
             checkDataInFile(segment);
             data += segment.dataLength;
-            const bool done = endsFirstPage(segment);
-            if (segment.page == 0 || segment.page == firstPage_) {
+            const bool done = endsWantedPage(segment);
+            if (keeps(segment)) {
                 result_.segments.push_back(segment);
             }
             if (done) {
@@ -203,11 +244,11 @@ private:
         corrupt("the end of segment " + std::to_string(segment.number) + " is missing");
     }
 
-    void readFirstPageInformation() {
-        result_.firstPage = firstPage_;
+    void readPageInformation() {
+        result_.firstPage = wanted_;
         const auto info = std::find_if(
             result_.segments.begin(), result_.segments.end(), [this](const Jbig2Segment& s) {
-                return s.type == kJbig2PageInformation && s.page == firstPage_ && s.page != 0;
+                return s.type == kJbig2PageInformation && s.page == wanted_ && s.page != 0;
             });
         if (info == result_.segments.end()) {
             corrupt("the file has no page information");
@@ -230,7 +271,7 @@ private:
     uint32_t stripedHeight() const {
         uint64_t height = 0;
         for (const Jbig2Segment& segment : result_.segments) {
-            if (segment.type == kJbig2EndOfStripe && segment.page == firstPage_ &&
+            if (segment.type == kJbig2EndOfStripe && segment.page == wanted_ &&
                 segment.dataLength >= 4) {
                 uint8_t row[4];
                 file_.readExactly(segment.dataOffset, row, sizeof row);
@@ -246,7 +287,9 @@ private:
     const ImageFile& file_;
     Jbig2File result_;
     uint64_t position_ = 0;
-    uint32_t firstPage_ = 0;
+    uint32_t wantedOrdinal_;
+    uint32_t wanted_ = 0; // the wanted page's association, 0 until it is seen
+    std::vector<uint32_t> seenPages_;
 };
 
 } // namespace
@@ -255,8 +298,12 @@ bool HasJbig2FileHeader(const uint8_t* bytes, size_t size) {
     return size >= kFileId.size() && std::memcmp(bytes, kFileId.data(), kFileId.size()) == 0;
 }
 
-Jbig2File ReadJbig2File(const ImageFile& file) {
-    return Jbig2Parser(file).parse();
+Jbig2File ReadJbig2File(const ImageFile& file, uint32_t page) {
+    return Jbig2Parser(file, page).parse();
+}
+
+uint32_t CountJbig2Pages(const ImageFile& file) {
+    return Jbig2Parser(file, Jbig2Parser::kNoPage).countPages();
 }
 
 } // namespace nimbra::imaging

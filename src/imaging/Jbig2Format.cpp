@@ -1,4 +1,4 @@
-// JBIG2 files. A PDF carries JBIG2 in the embedded organisation: the first page's segments
+// JBIG2 files. A PDF carries JBIG2 in the embedded organisation: one page's segments
 // without file header, end-of-page and end-of-file segments, and the global segments (page
 // association 0) as a stream of their own. The file's segments are rearranged into that form
 // as they are; the pixels come from jbig2dec decoding exactly those two streams, so what the
@@ -208,8 +208,8 @@ struct BudgetAllocator {
 
 class Jbig2PixelReader final : public PixelReader {
 public:
-    explicit Jbig2PixelReader(const std::string& path) : file_(path) {
-        const Jbig2File jbig2 = ReadJbig2File(file_);
+    Jbig2PixelReader(const std::string& path, uint32_t page) : file_(path) {
+        const Jbig2File jbig2 = ReadJbig2File(file_, page);
         CheckImageSize(path, jbig2.width, jbig2.height);
         const uint64_t pageBytes = (uint64_t{jbig2.width} + 7) / 8 * jbig2.height;
         CheckWholeImageBytes(path, pageBytes);
@@ -387,8 +387,8 @@ bool IsJbig2(std::span<const uint8_t> head) {
     return HasJbig2FileHeader(head.data(), head.size());
 }
 
-ImageInfo ProbeJbig2(ImageFile& file) {
-    const Jbig2File jbig2 = ReadJbig2File(file);
+ImageInfo ProbeJbig2(ImageFile& file, uint32_t page) {
+    const Jbig2File jbig2 = ReadJbig2File(file, page);
     ImageInfo info;
     info.type = GraphicType::Jbig2;
     info.rows = jbig2.height;
@@ -400,11 +400,12 @@ ImageInfo ProbeJbig2(ImageFile& file) {
     info.compression = Compression::Jbig2;
     info.colorSpace = ColorSpace::Monochrome;
     info.pageCount = jbig2.declaredPages;
+    info.documentPages = CountJbig2Pages(file);
     return info;
 }
 
-std::optional<EncodedImage> PassThroughJbig2(ImageFile& file, const ImageInfo&) {
-    const Jbig2File jbig2 = ReadJbig2File(file);
+std::optional<EncodedImage> PassThroughJbig2(ImageFile& file, const ImageInfo&, uint32_t page) {
+    const Jbig2File jbig2 = ReadJbig2File(file, page);
     CheckImageSize(file.path(), jbig2.width, jbig2.height);
     EmbeddedStreams streams = BuildEmbeddedStreams(file, jbig2);
     EncodedImage image;
@@ -423,8 +424,8 @@ std::optional<EncodedImage> PassThroughJbig2(ImageFile& file, const ImageInfo&) 
     return image;
 }
 
-std::unique_ptr<PixelReader> OpenJbig2Pixels(const std::string& path) {
-    return std::make_unique<Jbig2PixelReader>(path);
+std::unique_ptr<PixelReader> OpenJbig2Pixels(const std::string& path, uint32_t page) {
+    return std::make_unique<Jbig2PixelReader>(path, page);
 }
 
 } // namespace nimbra::imaging::formats

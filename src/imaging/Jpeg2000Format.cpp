@@ -100,7 +100,7 @@ bool IsJpeg2000(std::span<const uint8_t> head) {
            jpeg2000::IsCodestreamSignature(head.data(), head.size());
 }
 
-ImageInfo ProbeJpeg2000(ImageFile& file) {
+ImageInfo ProbeJpeg2000(ImageFile& file, uint32_t) {
     const Jpeg2000Header header = jpeg2000::ReadJpeg2000Header(file);
     ImageInfo info;
     info.type = GraphicType::Jpeg2000;
@@ -122,7 +122,7 @@ ImageInfo ProbeJpeg2000(ImageFile& file) {
     return info;
 }
 
-std::optional<EncodedImage> PassThroughJpeg2000(ImageFile& file, const ImageInfo&) {
+std::optional<EncodedImage> PassThroughJpeg2000(ImageFile& file, const ImageInfo&, uint32_t) {
     const Jpeg2000Header header = jpeg2000::ReadJpeg2000Header(file);
     if (!PlainComponents(header) || header.hasPalette || header.hasAlphaChannel) {
         return std::nullopt;

@@ -93,7 +93,10 @@ uint64_t DecoderBytes(const jpeg2000::CodestreamSize& size) {
 // is decoded.
 class Jpeg2000PixelReader final : public PixelReader {
 public:
-    explicit Jpeg2000PixelReader(const std::string& path) : file_(path), state_{&file_, 0} {
+    // `reduce` > 0 decodes only the resolution levels down to 1 / 2^reduce of the size (as far
+    // as the codestream has levels): the rows are then of the reduced size.
+    explicit Jpeg2000PixelReader(const std::string& path, int reduce = 0)
+        : file_(path), state_{&file_, 0} {
         const jpeg2000::Jpeg2000Header header = jpeg2000::ReadJpeg2000Header(file_);
         CheckImageSize(path, header.size.width, header.size.height);
         const uint64_t decodedBytes = DecoderBytes(header.size);
@@ -124,6 +127,13 @@ public:
             fail();
         }
         checkDecodedSize();
+        if (reduce > 0) {
+            reduce_ = ApplicableReduction(handles_.codec, reduce);
+            if (reduce_ > 0 && !opj_set_decoded_resolution_factor(
+                                   handles_.codec, static_cast<OPJ_UINT32>(reduce_))) {
+                reduce_ = 0;
+            }
+        }
         if (!opj_decode(handles_.codec, handles_.stream, handles_.image) ||
             !opj_end_decompress(handles_.codec, handles_.stream)) {
             fail();
@@ -168,10 +178,27 @@ private:
         }
     }
 
+    // The reduction the codestream allows: no more than it has resolution levels below the full
+    // size, in every component.
+    static int ApplicableReduction(opj_codec_t* codec, int wanted) {
+        opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+        if (info == nullptr) {
+            return 0;
+        }
+        int levels = wanted;
+        for (OPJ_UINT32 i = 0; i < info->nbcomps; ++i) {
+            levels = std::min(
+                levels,
+                static_cast<int>(info->m_default_tile_info.tccp_info[i].numresolutions) - 1);
+        }
+        opj_destroy_cstr_info(&info);
+        return std::max(levels, 0);
+    }
+
     void describe() {
         opj_image_t* image = handles_.image;
-        layout_.width = image->x1 - image->x0;
-        layout_.height = image->y1 - image->y0;
+        layout_.width = ReducedSide(image->x1 - image->x0);
+        layout_.height = ReducedSide(image->y1 - image->y0);
         for (OPJ_UINT32 i = 0; i < image->numcomps; ++i) {
             const opj_image_comp_t& comp = image->comps[i];
             if (comp.data == nullptr || comp.w == 0 || comp.h == 0 || comp.dx == 0 ||
@@ -236,17 +263,21 @@ private:
         return precision < 8 ? 8 : 16;
     }
 
+    uint32_t ReducedSide(uint32_t side) const {
+        return static_cast<uint32_t>((uint64_t{side} + (uint64_t{1} << reduce_) - 1) >> reduce_);
+    }
+
     uint32_t sampleAt(const opj_image_comp_t* comp, uint32_t x, uint32_t y, int bits) const {
         // Subsampled components: the sample whose area covers the pixel.
         const opj_image_t* image = handles_.image;
-        const uint64_t gridX = uint64_t{image->x0} + x;
-        const uint64_t gridY = uint64_t{image->y0} + y;
+        const uint64_t gridX = uint64_t{image->x0} + (uint64_t{x} << reduce_);
+        const uint64_t gridY = uint64_t{image->y0} + (uint64_t{y} << reduce_);
         const uint64_t cx0 = (uint64_t{image->x0} + comp->dx - 1) / comp->dx;
         const uint64_t cy0 = (uint64_t{image->y0} + comp->dy - 1) / comp->dy;
         uint64_t cx = gridX / comp->dx;
         uint64_t cy = gridY / comp->dy;
-        cx = std::min<uint64_t>(cx > cx0 ? cx - cx0 : 0, comp->w - 1);
-        cy = std::min<uint64_t>(cy > cy0 ? cy - cy0 : 0, comp->h - 1);
+        cx = std::min<uint64_t>((cx > cx0 ? cx - cx0 : 0) >> reduce_, comp->w - 1);
+        cy = std::min<uint64_t>((cy > cy0 ? cy - cy0 : 0) >> reduce_, comp->h - 1);
         int64_t value = comp->data[cy * comp->w + cx];
         if (comp->sgnd) {
             value += int64_t{1} << (comp->prec - 1);
@@ -300,12 +331,17 @@ private:
     const opj_image_comp_t* alphaComponent_ = nullptr;
     bool sycc_ = false;
     uint32_t nextRow_ = 0;
+    int reduce_ = 0;
 };
 
 } // namespace
 
-std::unique_ptr<PixelReader> OpenJpeg2000Pixels(const std::string& path) {
+std::unique_ptr<PixelReader> OpenJpeg2000Pixels(const std::string& path, uint32_t) {
     return std::make_unique<Jpeg2000PixelReader>(path);
+}
+
+std::unique_ptr<PixelReader> OpenJpeg2000PixelsReduced(const std::string& path, int reduce) {
+    return std::make_unique<Jpeg2000PixelReader>(path, reduce);
 }
 
 } // namespace nimbra::imaging::formats

@@ -73,7 +73,7 @@ bool IsJpeg(std::span<const uint8_t> head) {
     return head.size() >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff;
 }
 
-ImageInfo ProbeJpeg(ImageFile& file) {
+ImageInfo ProbeJpeg(ImageFile& file, uint32_t) {
     const JpegHeader header = jpeg::ReadJpegHeader(file, false);
     ImageInfo info;
     info.type = GraphicType::Jpeg;
@@ -89,7 +89,7 @@ ImageInfo ProbeJpeg(ImageFile& file) {
     return info;
 }
 
-std::optional<EncodedImage> PassThroughJpeg(ImageFile& file, const ImageInfo&) {
+std::optional<EncodedImage> PassThroughJpeg(ImageFile& file, const ImageInfo&, uint32_t) {
     JpegHeader header = jpeg::ReadJpegHeader(file, true);
     // A file without its end is decoded instead: the decoder tells whether data is missing.
     if (!PdfReadersTake(header) || !HasEndMarker(file)) {

@@ -111,7 +111,9 @@ struct JpegDecompressor {
 
 class JpegPixelReader final : public PixelReader {
 public:
-    explicit JpegPixelReader(const std::string& path) : file_(path) {
+    // `scaleDenominator` 1, 2, 4 or 8 has libjpeg decode at that fraction of the size, which
+    // skips most of the inverse DCT: the rows are then of the reduced size.
+    explicit JpegPixelReader(const std::string& path, int scaleDenominator = 1) : file_(path) {
         const jpeg::JpegHeader header = jpeg::ReadJpegHeader(file_, true);
         layout_.orientation = header.orientation;
         if (header.components != 1 && header.components != 3 && header.components != 4) {
@@ -161,9 +163,13 @@ public:
         if (IccProfileFits(header.iccProfile, cinfo_.num_components)) {
             layout_.iccProfile = header.iccProfile;
         }
+        cinfo_.scale_num = 1;
+        cinfo_.scale_denom = static_cast<unsigned>(scaleDenominator);
         if (!StartJpegDecompress(&cinfo_, &error_)) {
             fail();
         }
+        layout_.width = cinfo_.output_width;
+        layout_.height = cinfo_.output_height;
     }
 
     void readRow(uint8_t* color, uint8_t*) override {
@@ -203,8 +209,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<PixelReader> OpenJpegPixels(const std::string& path) {
+std::unique_ptr<PixelReader> OpenJpegPixels(const std::string& path, uint32_t) {
     return std::make_unique<JpegPixelReader>(path);
+}
+
+std::unique_ptr<PixelReader> OpenJpegPixelsScaled(const std::string& path, int denominator) {
+    return std::make_unique<JpegPixelReader>(path, denominator);
 }
 
 } // namespace nimbra::imaging::formats

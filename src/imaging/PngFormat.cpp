@@ -115,7 +115,7 @@ bool IsPng(std::span<const uint8_t> head) {
            std::memcmp(head.data(), kSignature.data(), kSignature.size()) == 0;
 }
 
-ImageInfo ProbePng(ImageFile& file) {
+ImageInfo ProbePng(ImageFile& file, uint32_t) {
     const PngStructure png = ReadPngStructure(file, false);
     ImageInfo info;
     info.type = GraphicType::Png;
@@ -135,7 +135,7 @@ ImageInfo ProbePng(ImageFile& file) {
     return info;
 }
 
-std::optional<EncodedImage> PassThroughPng(ImageFile& file, const ImageInfo& info) {
+std::optional<EncodedImage> PassThroughPng(ImageFile& file, const ImageInfo& info, uint32_t) {
     if (info.hasAlpha) {
         return std::nullopt;
     }

@@ -278,7 +278,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<PixelReader> OpenPngPixels(const std::string& path) {
+std::unique_ptr<PixelReader> OpenPngPixels(const std::string& path, uint32_t) {
     return std::make_unique<PngPixelReader>(path);
 }
 

@@ -16,7 +16,7 @@ namespace {
 using namespace formats;
 
 // Every format the layer reads. The signatures do not overlap, so the order does not matter.
-const std::array<ImageFormat, 7> kImageFormats = {{
+const std::array<ImageFormat, 10> kImageFormats = {{
     {GraphicType::Png, "PNG", IsPng, ProbePng, PassThroughPng, OpenPngPixels},
     {GraphicType::Jpeg, "JPEG", IsJpeg, ProbeJpeg, PassThroughJpeg, OpenJpegPixels},
     {GraphicType::Gif, "GIF", IsGif, ProbeGif, PassThroughGif, OpenGifPixels},
@@ -25,6 +25,9 @@ const std::array<ImageFormat, 7> kImageFormats = {{
     {GraphicType::Jpeg2000, "JPEG 2000", IsJpeg2000, ProbeJpeg2000, PassThroughJpeg2000,
      OpenJpeg2000Pixels},
     {GraphicType::Jbig2, "JBIG2", IsJbig2, ProbeJbig2, PassThroughJbig2, OpenJbig2Pixels},
+    {GraphicType::Webp, "WebP", IsWebp, ProbeWebp, PassThroughWebp, OpenWebpPixels},
+    {GraphicType::Heic, "HEIC", IsHeic, ProbeHeif, PassThroughHeif, OpenHeifPixels},
+    {GraphicType::Avif, "AVIF", IsAvif, ProbeHeif, PassThroughHeif, OpenHeifPixels},
 }};
 
 // Far beyond any scanner or printer; larger values come from broken headers.
@@ -50,10 +53,10 @@ const ImageFormat& RecogniseImageFormat(ImageFile& file) {
                     "not an image of a supported format");
 }
 
-ImageInfo ProbeRecognisedImage(ImageFile& file, const ImageFormat& format) {
+ImageInfo ProbeRecognisedImage(ImageFile& file, const ImageFormat& format, uint32_t page) {
     ImageInfo info;
     try {
-        info = format.probe(file);
+        info = format.probe(file, page);
     } catch (const std::bad_alloc&) {
         ThrowImageError(PtlException::OutOfMemory, file.path(), "out of memory");
     }
@@ -62,9 +65,9 @@ ImageInfo ProbeRecognisedImage(ImageFile& file, const ImageFormat& format) {
     return info;
 }
 
-ImageInfo ProbeImageFile(const std::string& path) {
+ImageInfo ProbeImageFile(const std::string& path, uint32_t page) {
     ImageFile file(path);
-    return ProbeRecognisedImage(file, RecogniseImageFormat(file));
+    return ProbeRecognisedImage(file, RecogniseImageFormat(file), page);
 }
 
 float SaneDpi(double dpi) {

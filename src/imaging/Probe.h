@@ -1,6 +1,6 @@
 #pragma once
 
-// The table of the seven image formats behind ProbeImageFile and OpenImageForEmbedding, and the
+// The table of the image formats behind ProbeImageFile and OpenImageForEmbedding, and the
 // checks every format's header reader shares.
 
 #include "EncodedImage.h"
@@ -22,16 +22,17 @@ struct ImageFormat {
     GraphicType type;
     const char* name;
     bool (*recognise)(std::span<const uint8_t> head);
-    ImageInfo (*probe)(ImageFile& file);
-    std::optional<EncodedImage> (*passThrough)(ImageFile& file, const ImageInfo& info);
-    std::unique_ptr<PixelReader> (*openPixels)(const std::string& path);
+    ImageInfo (*probe)(ImageFile& file, uint32_t page);
+    std::optional<EncodedImage> (*passThrough)(ImageFile& file, const ImageInfo& info,
+                                               uint32_t page);
+    std::unique_ptr<PixelReader> (*openPixels)(const std::string& path, uint32_t page);
 };
 
 // The format of `file` by its content. Throws UnsupportedImage when no format recognises it.
 const ImageFormat& RecogniseImageFormat(ImageFile& file);
 
-// Probes an opened file of the given format and checks the size it reports.
-ImageInfo ProbeRecognisedImage(ImageFile& file, const ImageFormat& format);
+// Probes page `page` of an opened file of the given format and checks the size it reports.
+ImageInfo ProbeRecognisedImage(ImageFile& file, const ImageFormat& format, uint32_t page);
 
 // A resolution as a file states it, or 72 where it states none or nonsense (not finite, below 1,
 // beyond any real device).

@@ -92,4 +92,43 @@ TiffDirectory ReadTiffDirectory(const TiffHandle& handle) {
     return d;
 }
 
+std::vector<uint32_t> TiffPageDirectories(const TiffHandle& handle) {
+    TIFF* tiff = handle.get();
+    std::vector<uint32_t> pages{0};
+    // The links, counted without reading the directories (libtiff stops at a loop).
+    const tdir_t count = TIFFNumberOfDirectories(tiff);
+    if (TIFFSetDirectory(tiff, 0) != 1) {
+        return pages;
+    }
+    for (tdir_t directory = 1; directory < count; ++directory) {
+        if (TIFFReadDirectory(tiff) != 1) {
+            // A damaged directory and those after it are pages that say so when they are read,
+            // rather than pages left out without a word.
+            for (; directory < count; ++directory) {
+                pages.push_back(directory);
+            }
+            break;
+        }
+        const uint32_t subfileType = FieldOr<uint32_t>(tiff, TIFFTAG_SUBFILETYPE, 0);
+        if ((subfileType & FILETYPE_REDUCEDIMAGE) == 0) {
+            pages.push_back(directory);
+        }
+    }
+    return pages;
+}
+
+void SelectTiffPage(const TiffHandle& handle, uint32_t page) {
+    if (page == 0) {
+        return; // the handle opens on the first directory
+    }
+    const std::vector<uint32_t> pages = TiffPageDirectories(handle);
+    if (page >= pages.size()) {
+        handle.fail(PtlException::CorruptImage, "the file has no page " + std::to_string(page + 1));
+    }
+    if (TIFFSetDirectory(handle.get(), static_cast<tdir_t>(pages[page])) != 1) {
+        handle.fail(PtlException::CorruptImage,
+                    "the directory of page " + std::to_string(page + 1) + " cannot be read");
+    }
+}
+
 } // namespace nimbra::imaging

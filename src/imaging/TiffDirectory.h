@@ -41,4 +41,15 @@ struct TiffDirectory {
 // zero or beyond kMaxDimension.
 TiffDirectory ReadTiffDirectory(const TiffHandle& handle);
 
+// The directories that are pages of the document, in file order: every directory but the
+// reduced-resolution copies (thumbnails, previews) that follow a full one. Following the links
+// stops at a loop; a directory that cannot be read counts as a page (reading it reports the
+// damage), and so does every one after it. The first directory is always a page. Leaves the
+// handle on an unspecified directory.
+std::vector<uint32_t> TiffPageDirectories(const TiffHandle& handle);
+
+// Makes page `page` (0 for the first) the handle's current directory. Throws CorruptImage when
+// the file has no such page or its directory cannot be read.
+void SelectTiffPage(const TiffHandle& handle, uint32_t page);
+
 } // namespace nimbra::imaging

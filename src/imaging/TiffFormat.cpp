@@ -137,8 +137,12 @@ bool IsTiff(std::span<const uint8_t> head) {
     return little || big;
 }
 
-ImageInfo ProbeTiff(ImageFile& file) {
+ImageInfo ProbeTiff(ImageFile& file, uint32_t page) {
     const TiffHandle handle(file);
+    const uint32_t directories = CountPages(handle.get());
+    const auto documentPages = static_cast<uint32_t>(TiffPageDirectories(handle).size());
+    TIFFSetDirectory(handle.get(), 0);
+    SelectTiffPage(handle, page);
     const TiffDirectory d = ReadTiffDirectory(handle);
     ImageInfo info;
     info.type = GraphicType::Tiff;
@@ -154,12 +158,14 @@ ImageInfo ProbeTiff(ImageFile& file) {
     info.orientation = d.orientation;
     info.hasAlpha = d.hasAlpha;
     info.hasIccProfile = !d.iccProfile.empty();
-    info.pageCount = CountPages(handle.get());
+    info.pageCount = directories;
+    info.documentPages = documentPages;
     return info;
 }
 
-std::optional<EncodedImage> PassThroughTiff(ImageFile& file, const ImageInfo&) {
+std::optional<EncodedImage> PassThroughTiff(ImageFile& file, const ImageInfo&, uint32_t page) {
     const TiffHandle handle(file);
+    SelectTiffPage(handle, page);
     TIFF* tiff = handle.get();
     const TiffDirectory d = ReadTiffDirectory(handle);
     if (!FaxDataPassesThrough(tiff, d)) {

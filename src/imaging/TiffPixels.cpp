@@ -1,4 +1,4 @@
-// TIFF pixels, decoded by libtiff, first directory only.
+// TIFF pixels, decoded by libtiff, one page (directory) at a time.
 //
 // Strips of interleaved samples are read a scanline at a time; separate sample planes a strip
 // at a time and tiles a row of tiles at a time, each refused above kMaxWholeImageBytes. Kinds
@@ -93,10 +93,15 @@ bool IccMatches(const std::vector<uint8_t>& profile, ColorModel model) {
     return std::memcmp(&profile[kIccColourSpaceOffset], expected, 4) == 0;
 }
 
+TiffDirectory ReadPage(const TiffHandle& handle, uint32_t page) {
+    SelectTiffPage(handle, page);
+    return ReadTiffDirectory(handle);
+}
+
 class TiffPixelReader final : public PixelReader {
 public:
-    explicit TiffPixelReader(const std::string& path)
-        : file_(path), handle_(file_), d_(ReadTiffDirectory(handle_)) {
+    TiffPixelReader(const std::string& path, uint32_t page)
+        : file_(path), handle_(file_), d_(ReadPage(handle_, page)) {
         tiff_ = handle_.get();
         layout_.width = d_.width;
         layout_.height = d_.height;
@@ -554,8 +559,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<PixelReader> OpenTiffPixels(const std::string& path) {
-    return std::make_unique<TiffPixelReader>(path);
+std::unique_ptr<PixelReader> OpenTiffPixels(const std::string& path, uint32_t page) {
+    return std::make_unique<TiffPixelReader>(path, page);
 }
 
 } // namespace nimbra::imaging::formats

@@ -1,5 +1,6 @@
 #include "ImagePreparation.h"
 
+#include "ImageSource.h"
 #include "PtlException.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace {
 // the list, however the work was spread over the cores.
 class PreparationRun {
 public:
-    PreparationRun(const std::vector<std::string>& paths, const DocumentOptions& options,
+    PreparationRun(const std::vector<PageSource>& paths, const DocumentOptions& options,
                    SpoolBudget& budget, const std::atomic<bool>* cancel, size_t workers)
         : paths_(paths), options_(options), budget_(budget), cancel_(cancel), images_(paths.size()),
           running_(workers) {}
@@ -53,7 +54,7 @@ public:
     // image, or Cancelled.
     std::vector<std::shared_ptr<const PreparedImage>> finish(std::vector<std::thread>& workers,
                                                              const SaveProgress& progress) {
-        const int total = static_cast<int>(paths_.size()) * 2;
+        const int total = static_cast<int>(paths_.size()) * kSaveStepsPerImage;
         {
             std::unique_lock lock(mutex_);
             size_t reported = 0;
@@ -87,7 +88,7 @@ private:
         try {
             return PrepareImage(paths_[index], options_, budget_);
         } catch (...) {
-            RethrowNamingImage(paths_[index]);
+            RethrowNamingImage(paths_[index].path);
         }
     }
     bool cancelRequested() const { return cancel_ != nullptr && cancel_->load(); }
@@ -96,7 +97,7 @@ private:
         return index < failedIndex_ && !cancelRequested();
     }
 
-    const std::vector<std::string>& paths_;
+    const std::vector<PageSource>& paths_;
     const DocumentOptions& options_;
     SpoolBudget& budget_;
     const std::atomic<bool>* cancel_;
@@ -112,8 +113,20 @@ private:
 
 } // namespace
 
+std::vector<PageSource> ListPages(const std::vector<std::string>& paths, bool firstPageOnly) {
+    std::vector<PageSource> pages;
+    pages.reserve(paths.size());
+    for (const std::string& path : paths) {
+        const uint32_t count = firstPageOnly ? 1 : imaging::CountDocumentPages(path);
+        for (uint32_t page = 0; page < count; ++page) {
+            pages.push_back({.path = path, .page = page, .pagesInFile = count});
+        }
+    }
+    return pages;
+}
+
 std::vector<std::shared_ptr<const PreparedImage>>
-PrepareImages(const std::vector<std::string>& paths, const DocumentOptions& options,
+PrepareImages(const std::vector<PageSource>& paths, const DocumentOptions& options,
               SpoolBudget& budget, const SaveProgress& progress, const std::atomic<bool>* cancel) {
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t count = std::min(cores, paths.size());

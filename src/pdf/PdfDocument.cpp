@@ -37,9 +37,12 @@ QPDFObjectHandle OpacityState(const PageOptions& page) {
     return state;
 }
 
-QPDFObjectHandle MakePage(QPDF& pdf, const PageOptions& page, const PreparedImage& image,
+QPDFObjectHandle MakePage(QPDF& pdf, const PageOptions& options, const PreparedImage& image,
                           QPDFObjectHandle xobject, QPDFObjectHandle opacity) {
-    const Placement placement = PlaceImage(page, image.width, image.height, image.orientation);
+    const PagePlacement placed = PlaceOnPage(
+        options, PageImage{image.width, image.height, image.orientation, image.xDpi, image.yDpi});
+    const PageOptions& page = placed.page;
+    const Placement& placement = placed.image;
     const bool translucent = !opacity.isNull();
     auto resources = QPDFObjectHandle::newDictionary();
     auto xobjects = QPDFObjectHandle::newDictionary();
@@ -138,7 +141,7 @@ void WriteDocument(const std::vector<std::shared_ptr<const PreparedImage>>& imag
     writer.setMinimumPDFVersion("1.7");
     writer.setLinearization(options.linearize);
     SetSecurity(writer, options.security);
-    const int total = static_cast<int>(images.size()) * 2;
+    const int total = static_cast<int>(images.size()) * kSaveStepsPerImage;
     writer.registerProgressReporter(
         std::make_shared<WriteProgress>(progress, cancel, static_cast<int>(images.size()), total));
     try {
@@ -179,7 +182,8 @@ void PdfDocument::save(const std::string& outputPath, const std::string& produce
     }
     try {
         SpoolBudget budget(kSpoolMemory);
-        const auto images = PrepareImages(imagePaths_, options_, budget, progress, cancel);
+        const auto images = PrepareImages(ListPages(imagePaths_, options_.firstPageOnly), options_,
+                                          budget, progress, cancel);
         WriteDocument(images, options_, outputPath, producer, progress, cancel);
     } catch (const PtlException&) {
         throw;

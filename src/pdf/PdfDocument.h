@@ -9,12 +9,15 @@
 
 namespace nimbra::pdf {
 
-// Progress of a save: `done` of `total` steps (images prepared, then the file written).
+// Progress of a save: `done` of `total` steps. Each page is kSaveStepsPerImage steps: one when
+// its image has been prepared, one when the page has been written.
 using SaveProgress = std::function<void(int done, int total)>;
+inline constexpr int kSaveStepsPerImage = 2;
 
-// One PDF made of images, one page per image in list order, every page of the same size and
-// rotation, each image placed by PlaceImage and embedded without loss (see ImageXObject.h), or
-// made smaller where the options ask for it (SmallerImage.h).
+// One PDF made of images, one page per image in list order (every page of a multi-page TIFF or
+// JBIG2 file where the file stands, unless the options ask for the first page only), every page
+// of the same size and rotation, each image placed by PlaceImage and embedded without loss (see
+// ImageXObject.h), or made smaller where the options ask for it (SmallerImage.h).
 //
 // Building the document only records what to do; save() reads the images, one at a time per
 // worker, when the writer needs them. Every failure is a PtlException: BadParameter for the

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 namespace nimbra::pdf {
 
@@ -53,49 +55,9 @@ std::string FormatNumber(double value) {
     return s == "-0" ? "0" : s;
 }
 
-} // namespace
-
-int NormalizedRotation(int degrees) {
-    return ((degrees % 360) + 360) % 360;
-}
-
-void ValidatePageOptions(const PageOptions& page) {
-    const float values[] = {page.pageWidth,    page.pageHeight,    page.marginLeft,
-                            page.marginTop,    page.marginRight,   page.marginBottom,
-                            page.scalePercent, page.opacityPercent};
-    for (float v : values) {
-        if (!std::isfinite(v)) {
-            ThrowBadParameter("a value is not a finite number");
-        }
-    }
-    if (page.pageWidth <= 0 || page.pageHeight <= 0) {
-        ThrowBadParameter("page width and height must be above 0");
-    }
-    if (page.scalePercent <= 0) {
-        ThrowBadParameter("scale must be above 0");
-    }
-    if (page.opacityPercent < 0 || page.opacityPercent > 100) {
-        ThrowBadParameter("opacity must be between 0 and 100");
-    }
-    if (page.rotation % 90 != 0) {
-        ThrowBadParameter("rotation must be a multiple of 90 degrees");
-    }
-    const double areaWidth = double(page.pageWidth) - page.marginLeft - page.marginRight;
-    const double areaHeight = double(page.pageHeight) - page.marginTop - page.marginBottom;
-    if (areaWidth <= 0 || areaHeight <= 0) {
-        ThrowBadParameter("the margins leave no room for the image");
-    }
-}
-
-Placement PlaceImage(const PageOptions& page, uint32_t columns, uint32_t rows, int orientation) {
-    ValidatePageOptions(page);
-    if (columns == 0 || rows == 0) {
-        ThrowBadParameter("the image has no pixels");
-    }
-    const bool sideways = StandsOnItsSide(orientation);
-    const double uprightWidth = sideways ? rows : columns;
-    const double uprightHeight = sideways ? columns : rows;
-
+// Places a box of `uprightWidth` x `uprightHeight` (any unit: only the ratio counts) on the page.
+Placement PlaceUprightBox(const PageOptions& page, double uprightWidth, double uprightHeight,
+                          int orientation) {
     const double areaLeft = page.marginLeft;
     const double areaBottom = page.marginBottom;
     const double areaWidth = double(page.pageWidth) - page.marginLeft - page.marginRight;
@@ -113,10 +75,148 @@ Placement PlaceImage(const PageOptions& page, uint32_t columns, uint32_t rows, i
     return placement;
 }
 
-StoredSpan StoredSpanOnPage(const PageOptions& page, uint32_t columns, uint32_t rows,
-                            int orientation) {
-    const Placement placement = PlaceImage(page, columns, rows, orientation);
-    if (StandsOnItsSide(orientation)) {
+} // namespace
+
+int NormalizedRotation(int degrees) {
+    return ((degrees % 360) + 360) % 360;
+}
+
+std::optional<PageOptionProblem> CheckPageOptions(const PageOptions& page) {
+    using Field = PageOptionField;
+    const auto outside = [](float value, double low, double high) {
+        return !std::isfinite(value) || value < low || value > high;
+    };
+    const auto problem = [](Field field, double low, double high, const std::string& what) {
+        return PageOptionProblem{field, low, high,
+                                 what + " must be from " + FormatNumber(low) + " to " +
+                                     FormatNumber(high)};
+    };
+    if (!page.sizeFromImage) {
+        if (outside(page.pageWidth, kMinPageSide, kMaxPageSide)) {
+            return problem(Field::PageWidth, kMinPageSide, kMaxPageSide, "the page width");
+        }
+        if (outside(page.pageHeight, kMinPageSide, kMaxPageSide)) {
+            return problem(Field::PageHeight, kMinPageSide, kMaxPageSide, "the page height");
+        }
+    }
+    const std::tuple<float, Field, const char*> margins[] = {
+        {page.marginLeft, Field::MarginLeft, "the left margin"},
+        {page.marginTop, Field::MarginTop, "the top margin"},
+        {page.marginRight, Field::MarginRight, "the right margin"},
+        {page.marginBottom, Field::MarginBottom, "the bottom margin"},
+    };
+    for (const auto& [value, field, what] : margins) {
+        if (outside(value, kMinMargin, kMaxMargin)) {
+            return problem(field, kMinMargin, kMaxMargin, what);
+        }
+    }
+    if (outside(page.scalePercent, kMinScalePercent, kMaxScalePercent)) {
+        return problem(Field::Scale, kMinScalePercent, kMaxScalePercent, "the scale");
+    }
+    if (outside(page.opacityPercent, kMinOpacityPercent, kMaxOpacityPercent)) {
+        return problem(Field::Opacity, kMinOpacityPercent, kMaxOpacityPercent, "the opacity");
+    }
+    if (page.rotation % 90 != 0) {
+        return PageOptionProblem{Field::Rotation, 0, 270,
+                                 "the rotation must be a multiple of 90 degrees"};
+    }
+    // An image page is as large as the image plus the margins, up to the largest page. A page
+    // that an orientation rule may turn must leave room both ways.
+    double width = page.sizeFromImage ? kMaxPageSide : double(page.pageWidth);
+    double height = page.sizeFromImage ? kMaxPageSide : double(page.pageHeight);
+    if (page.orientation != PageOrientation::AsSet) {
+        width = height = std::min(width, height);
+    }
+    if (double(page.marginLeft) + page.marginRight >= width) {
+        return PageOptionProblem{Field::MarginsAcross, 0, width,
+                                 "the left and right margins leave no room for the image"};
+    }
+    if (double(page.marginTop) + page.marginBottom >= height) {
+        return PageOptionProblem{Field::MarginsDown, 0, height,
+                                 "the top and bottom margins leave no room for the image"};
+    }
+    return std::nullopt;
+}
+
+void ValidatePageOptions(const PageOptions& page) {
+    if (const auto problem = CheckPageOptions(page)) {
+        ThrowBadParameter(problem->reason);
+    }
+}
+
+PagePlacement PlaceOnPage(const PageOptions& options, const PageImage& image) {
+    ValidatePageOptions(options);
+    if (image.columns == 0 || image.rows == 0) {
+        ThrowBadParameter("the image has no pixels");
+    }
+    const bool sideways = StandsOnItsSide(image.orientation);
+    const auto points = [](uint32_t pixels, double dpi) {
+        return pixels * 72.0 / (std::isfinite(dpi) && dpi > 0 ? dpi : 72.0);
+    };
+    // The image's upright size in points: what an image-sized page fits, and with it the
+    // image's proportions where its two resolutions differ.
+    const double imageWidth =
+        sideways ? points(image.rows, image.yDpi) : points(image.columns, image.xDpi);
+    const double imageHeight =
+        sideways ? points(image.columns, image.xDpi) : points(image.rows, image.yDpi);
+    PagePlacement result;
+    result.page = options;
+    PageOptions& page = result.page;
+    if (options.sizeFromImage) {
+        const double marginsAcross = double(options.marginLeft) + options.marginRight;
+        const double marginsDown = double(options.marginTop) + options.marginBottom;
+        const double reduce = std::min({1.0, (kMaxPageSide - marginsAcross) / imageWidth,
+                                        (kMaxPageSide - marginsDown) / imageHeight});
+        page.pageWidth = float(std::max(kMinPageSide, imageWidth * reduce + marginsAcross));
+        page.pageHeight = float(std::max(kMinPageSide, imageHeight * reduce + marginsDown));
+    }
+    const double uprightWidth = sideways ? image.rows : image.columns;
+    const double uprightHeight = sideways ? image.columns : image.rows;
+    const bool wide = page.pageWidth > page.pageHeight;
+    const bool tall = page.pageHeight > page.pageWidth;
+    bool turn = false;
+    switch (options.orientation) {
+    case PageOrientation::AsSet:
+        break;
+    case PageOrientation::Portrait:
+        turn = wide;
+        break;
+    case PageOrientation::Landscape:
+        turn = tall;
+        break;
+    case PageOrientation::Auto:
+        turn = (uprightWidth > uprightHeight && tall) || (uprightHeight > uprightWidth && wide);
+        break;
+    }
+    // A page made to the image's size is turned only where the turned page still leaves room
+    // inside the margins.
+    const bool roomWhenTurned =
+        double(page.pageHeight) > double(page.marginLeft) + page.marginRight &&
+        double(page.pageWidth) > double(page.marginTop) + page.marginBottom;
+    if (turn && roomWhenTurned) {
+        std::swap(page.pageWidth, page.pageHeight);
+    }
+    page.sizeFromImage = false;
+    page.orientation = PageOrientation::AsSet;
+    ValidatePageOptions(page);
+    result.image = options.sizeFromImage
+                       ? PlaceUprightBox(page, imageWidth, imageHeight, image.orientation)
+                       : PlaceUprightBox(page, uprightWidth, uprightHeight, image.orientation);
+    return result;
+}
+
+Placement PlaceImage(const PageOptions& page, uint32_t columns, uint32_t rows, int orientation) {
+    ValidatePageOptions(page);
+    if (columns == 0 || rows == 0) {
+        ThrowBadParameter("the image has no pixels");
+    }
+    const bool sideways = StandsOnItsSide(orientation);
+    return PlaceUprightBox(page, sideways ? rows : columns, sideways ? columns : rows, orientation);
+}
+
+StoredSpan StoredSpanOnPage(const PageOptions& options, const PageImage& image) {
+    const Placement placement = PlaceOnPage(options, image).image;
+    if (StandsOnItsSide(image.orientation)) {
         return {placement.height, placement.width};
     }
     return {placement.width, placement.height};

@@ -10,14 +10,20 @@
 
 namespace nimbra::pdf {
 
-PreparedImage PrepareImage(const std::string& path, const DocumentOptions& options,
-                           SpoolBudget& budget) {
-    imaging::OpenedImage opened = imaging::OpenImageForEmbedding(path);
-    if (auto smaller = PrepareSmallerImage(path, opened, options, budget)) {
+namespace {
+
+PreparedImage PreparePage(const std::string& path, uint32_t page, const DocumentOptions& options,
+                          SpoolBudget& budget) {
+    imaging::OpenedImage opened = imaging::OpenImageForEmbedding(path, page);
+    if (auto smaller = PrepareSmallerImage(path, page, opened, options, budget)) {
+        smaller->xDpi = opened.info.xDpi;
+        smaller->yDpi = opened.info.yDpi;
         return std::move(*smaller);
     }
     PreparedImage prepared;
     prepared.path = path;
+    prepared.xDpi = opened.info.xDpi;
+    prepared.yDpi = opened.info.yDpi;
     if (opened.encoded) {
         auto& encoded = *opened.encoded;
         prepared.width = encoded.width;
@@ -40,6 +46,20 @@ PreparedImage PrepareImage(const std::string& path, const DocumentOptions& optio
     prepared.orientation = prepared.layout.orientation;
     prepared.pixels = EncodePixels(*opened.pixels, budget);
     return prepared;
+}
+
+} // namespace
+
+PreparedImage PrepareImage(const PageSource& source, const DocumentOptions& options,
+                           SpoolBudget& budget) {
+    if (source.pagesInFile <= 1) {
+        return PreparePage(source.path, source.page, options, budget);
+    }
+    try {
+        return PreparePage(source.path, source.page, options, budget);
+    } catch (const PtlException& error) {
+        throw imaging::NamePage(error, source.path, source.page, source.pagesInFile);
+    }
 }
 
 void RethrowNamingImage(const std::string& path) {

@@ -19,16 +19,26 @@ struct PreparedImage {
     uint32_t width = 0;
     uint32_t height = 0;
     int orientation = 1;
+    float xDpi = 72; // the resolution the file states, 72 where it states none
+    float yDpi = 72;
     std::unique_ptr<imaging::EncodedImage> encoded;
     std::unique_ptr<Spool> encodedBytes; // the encoded image's in-memory data, spooled
     imaging::PixelLayout layout;         // decoded images: the layout minus the pixels
     EncodedPixels pixels;
 };
 
-// Opens the image at `path` and prepares it as `options.images` asks: without loss, or smaller
-// (SmallerImage.h) for the place `options.page` gives it. Throws PtlException as the image
-// layer does.
-PreparedImage PrepareImage(const std::string& path, const DocumentOptions& options,
+// One page of the document: page `page` (0 for the first) of the image file at `path`, which
+// gives `pagesInFile` pages in all.
+struct PageSource {
+    std::string path;
+    uint32_t page = 0;
+    uint32_t pagesInFile = 1;
+};
+
+// Opens the page's image and prepares it as `options.images` asks: without loss, or smaller
+// (SmallerImage.h) for the place `options.page` gives it. Throws PtlException as the image layer
+// does; for a file of several pages the message names the page.
+PreparedImage PrepareImage(const PageSource& source, const DocumentOptions& options,
                            SpoolBudget& budget);
 
 // To be called while an exception is handled: rethrows it, and an image fault (an image that

@@ -18,6 +18,7 @@ namespace nimbra::pdf {
 
 using imaging::ColorModel;
 using imaging::EncodedImage;
+using imaging::ImageInfo;
 using imaging::PdfFilter;
 using imaging::PixelLayout;
 using imaging::PixelReader;
@@ -454,21 +455,23 @@ PreparedImage Prepared(const std::string& path, uint32_t width, uint32_t height,
 
 // A file whose data goes in as it is: decoded only to make it smaller, and kept as it is where
 // that fails or does not pay.
-std::optional<PreparedImage> FromEncoded(const std::string& path, const EncodedImage& e,
+std::optional<PreparedImage> FromEncoded(const std::string& path, uint32_t page,
+                                         const ImageInfo& info, const EncodedImage& e,
                                          const DocumentOptions& options, SpoolBudget& budget) {
     const SmallerRule& rule = RuleFor(KindOf(e));
     if (rule.action == SmallerAction::AsItIs || rule.action == SmallerAction::Lossless) {
         return std::nullopt;
     }
     const ImageQualityOptions& quality = options.images;
-    const TargetSize target =
-        SmallerTargetSize(options.page, e.width, e.height, e.orientation, quality.maxDpi);
+    const TargetSize target = SmallerTargetSize(
+        options.page, PageImage{e.width, e.height, e.orientation, info.xDpi, info.yDpi},
+        quality.maxDpi);
     if (e.filter == PdfFilter::Dct && !target.reduces) {
         return std::nullopt;
     }
     std::unique_ptr<PixelReader> reader;
     try {
-        reader = imaging::OpenPixelReader(path);
+        reader = imaging::OpenPixelReader(path, page);
     } catch (const PtlException& error) {
         if (error.getErrorCode() == PtlException::OutOfMemory) {
             throw;
@@ -500,16 +503,19 @@ std::optional<PreparedImage> FromEncoded(const std::string& path, const EncodedI
 
 // Decoded pixels: the lossless encoding is made in the same pass, so that the smaller of the two
 // can be kept.
-std::optional<PreparedImage> FromPixels(const std::string& path, PixelReader& reader,
-                                        const DocumentOptions& options, SpoolBudget& budget) {
+std::optional<PreparedImage> FromPixels(const std::string& path, const ImageInfo& info,
+                                        PixelReader& reader, const DocumentOptions& options,
+                                        SpoolBudget& budget) {
     const PixelLayout layout = reader.layout();
     const SmallerRule& rule = RuleFor(KindOf(layout));
     if (rule.action != SmallerAction::Photo && rule.action != SmallerAction::Group4) {
         return std::nullopt;
     }
     const ImageQualityOptions& quality = options.images;
-    const TargetSize target = SmallerTargetSize(options.page, layout.width, layout.height,
-                                                layout.orientation, quality.maxDpi);
+    const TargetSize target = SmallerTargetSize(
+        options.page,
+        PageImage{layout.width, layout.height, layout.orientation, info.xDpi, info.yDpi},
+        quality.maxDpi);
     if (rule.action == SmallerAction::Photo && !FitsJpeg(layout, target)) {
         return std::nullopt;
     }
@@ -525,9 +531,10 @@ std::optional<PreparedImage> FromPixels(const std::string& path, PixelReader& re
 
 } // namespace
 
-TargetSize SmallerTargetSize(const PageOptions& page, uint32_t columns, uint32_t rows,
-                             int orientation, int maxDpi) {
-    const StoredSpan span = StoredSpanOnPage(page, columns, rows, orientation);
+TargetSize SmallerTargetSize(const PageOptions& page, const PageImage& image, int maxDpi) {
+    const uint32_t columns = image.columns;
+    const uint32_t rows = image.rows;
+    const StoredSpan span = StoredSpanOnPage(page, image);
     const auto pixelsOver = [maxDpi](double points, uint32_t has) {
         // A hair above the exact value, so that a size that is the target is not cut by a pixel
         // for the rounding of the placement.
@@ -541,7 +548,7 @@ TargetSize SmallerTargetSize(const PageOptions& page, uint32_t columns, uint32_t
     return target;
 }
 
-std::optional<PreparedImage> PrepareSmallerImage(const std::string& path,
+std::optional<PreparedImage> PrepareSmallerImage(const std::string& path, uint32_t page,
                                                  imaging::OpenedImage& opened,
                                                  const DocumentOptions& options,
                                                  SpoolBudget& budget) {
@@ -549,9 +556,9 @@ std::optional<PreparedImage> PrepareSmallerImage(const std::string& path,
         return std::nullopt;
     }
     if (opened.encoded) {
-        return FromEncoded(path, *opened.encoded, options, budget);
+        return FromEncoded(path, page, opened.info, *opened.encoded, options, budget);
     }
-    return FromPixels(path, *opened.pixels, options, budget);
+    return FromPixels(path, opened.info, *opened.pixels, options, budget);
 }
 
 } // namespace nimbra::pdf

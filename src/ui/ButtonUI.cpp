@@ -4,17 +4,23 @@
 #include "SkinValues.h"
 
 #include <QIconEngine>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QtMath>
 
 namespace nimbra::ui {
 namespace {
 
-const SkinImage* StateImage(const ButtonImages& images, const QAbstractButton& button) {
+// `enabled` is how the control looks: a switched-off button is disabled for Qt but looks enabled.
+const SkinImage* StateImage(const ButtonImages& images, const QAbstractButton& button,
+                            bool enabled) {
     const bool selected = button.isCheckable() && button.isChecked();
-    if (!button.isEnabled() && images.disabled) {
+    if (!enabled && images.disabled) {
         return images.disabled.get();
     }
     if (button.isDown() && images.pushed) {
@@ -79,18 +85,39 @@ IconTextPlacement PlaceIconAndText(const QRect& area, const QSizeF& iconSize, in
     return place;
 }
 
-// Draws a skinned button: background, state image, icon, then the text.
+// The keyboard focus of a button without a focused image: a ring in `color` along the edge,
+// following its rounded corners, with a white line inside it.
+void PaintFocusRing(QPainter& painter, const QRect& rect, const SkinLook& look, quint32 color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const double rx = look.borderRound.width() / 2.0;
+    const double ry = look.borderRound.height() / 2.0;
+    const QRectF outer = QRectF(rect).adjusted(1, 1, -1, -1);
+    painter.setPen(QPen(ArgbToColor(color), 2));
+    painter.drawRoundedRect(outer, rx, ry);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRoundedRect(outer.adjusted(1.5, 1.5, -1.5, -1.5), qMax(0.0, rx - 1.5),
+                            qMax(0.0, ry - 1.5));
+    painter.restore();
+}
+
+// Draws a skinned button: background, state image, focus ring, icon, then the text.
 void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
     QPainter painter(&button);
     const SkinLook& look = control.Look();
+    const bool enabled = control.LooksEnabled();
     PaintBackground(painter, button.rect(), look);
-    if (const SkinImage* image = StateImage(control.Images(), button)) {
+    if (const SkinImage* image = StateImage(control.Images(), button, enabled)) {
         image->Paint(painter, QRectF(button.rect()));
+    }
+    if (button.hasFocus() && !control.Images().focused) {
+        PaintFocusRing(painter, button.rect(), look, control.FocusRingColor());
     }
     const QColor fallback = button.palette().color(QPalette::ButtonText);
     const SkinImage* icon = control.Images().icon.get();
     if (icon == nullptr) {
-        PaintText(painter, button.rect(), look, button.text(), button.isEnabled(), fallback);
+        PaintText(painter, button.rect(), look, button.text(), enabled, fallback);
         return;
     }
     const QRect area = button.rect().marginsRemoved(look.textPadding);
@@ -99,7 +126,7 @@ void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
     const IconTextPlacement place =
         PlaceIconAndText(area, IconSize(*icon, area), textWidth, look.hAlign);
     painter.save();
-    if (!button.isEnabled()) {
+    if (!enabled) {
         painter.setOpacity(0.5);
     }
     icon->Paint(painter, place.icon);
@@ -108,7 +135,7 @@ void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
         SkinLook textLook = look;
         textLook.hAlign = Qt::AlignLeft;
         textLook.textPadding = QMargins();
-        PaintText(painter, place.text, textLook, button.text(), button.isEnabled(), fallback);
+        PaintText(painter, place.text, textLook, button.text(), enabled, fallback);
     }
 }
 
@@ -152,17 +179,40 @@ public:
         setAttribute(Qt::WA_Hover);
     }
 
+    // Whether the click being reported comes from the mouse (released over the button).
+    bool ClickedByMouse() const { return releasingMouse_; }
+
 protected:
-    void paintEvent(QPaintEvent* event) override {
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QScopedValueRollback releasing(releasingMouse_, true);
+        QPushButton::mouseReleaseEvent(event);
+    }
+
+    // Return and Enter press the focused button as Space does; no button is a default button.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+
+    void paintEvent(QPaintEvent*) override {
         if (control_->Images().Any() || control_->Look().HasBackground()) {
             PaintSkinnedButton(*this, *control_);
-        } else {
-            QPushButton::paintEvent(event);
+            return;
         }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        KeepEnabledState(option, *control_);
+        painter.drawControl(QStyle::CE_PushButton, option);
     }
 
 private:
     CButtonUI* control_;
+    bool releasingMouse_ = false;
 };
 
 class OptionWidget : public QAbstractButton {
@@ -189,6 +239,7 @@ protected:
         QPainter painter(this);
         QStyleOptionButton option;
         option.initFrom(this);
+        KeepEnabledState(option, *control_);
         option.text = text();
         option.state |= isChecked() ? QStyle::State_On : QStyle::State_Off;
         if (isDown()) {
@@ -211,8 +262,16 @@ CButtonUI::CButtonUI() : CButtonUI(nullptr) {}
 
 CButtonUI::CButtonUI(QAbstractButton* button)
     : CControlUI(button != nullptr ? button : new ButtonWidget(this)) {
-    QObject::connect(Button(), &QAbstractButton::clicked, Button(),
-                     [this] { Notify(QStringLiteral("click")); });
+    QObject::connect(Button(), &QAbstractButton::clicked, Button(), [this] {
+        // A click from the keyboard or an accessible action has no mouse point of its own: it
+        // is reported at the button's bottom-left corner, where a menu it opens belongs.
+        const auto* widget = dynamic_cast<const ButtonWidget*>(Button());
+        if (widget != nullptr && !widget->ClickedByMouse()) {
+            NotifyAt(QStringLiteral("click"), GetPos().bottomLeft() + QPoint(0, 1));
+        } else {
+            Notify(QStringLiteral("click"));
+        }
+    });
 }
 
 QAbstractButton* CButtonUI::Button() const {
@@ -264,6 +323,12 @@ bool CButtonUI::SetAttribute(const QString& name, const QString& value) {
         slot = &images_.selectedHot;
     } else if (key == u"icon") {
         slot = &images_.icon;
+    } else if (key == u"focusbordercolor") {
+        if (const auto color = ParseArgb(value)) {
+            focusRingColor_ = *color;
+        }
+        NeedUpdate();
+        return true;
     }
     if (slot == nullptr) {
         return CControlUI::SetAttribute(name, value);

@@ -22,9 +22,13 @@ struct ButtonImages {
 };
 
 // A push button; raises "click" when pressed and released over it, or activated with the
-// keyboard. Without images or colours it has the platform's look. An `icon` is drawn centred
-// when the button has no text, otherwise left of the text; SVG icons stay sharp at any scale.
-// A button without text is named by its tooltip for screen readers.
+// keyboard (Space, Return, Enter) or an accessible action; such a click carries the button's
+// bottom-left corner as its point, not the mouse's. Without images or colours it has the
+// platform's look. An `icon` is drawn centred when the button has no text, otherwise left of the
+// text; SVG icons stay sharp at any scale. A skinned button with the keyboard focus and no
+// `focusedimage` shows a ring along its edge in `focusbordercolor` (the skins' accent blue by
+// default) with a white line inside, so that it shows on any background. A button without text
+// is named by its tooltip for screen readers.
 class CButtonUI : public CControlUI {
 public:
     CButtonUI();
@@ -33,6 +37,7 @@ public:
     void SetText(const QString& text) override;
     bool SetAttribute(const QString& name, const QString& value) override;
     const ButtonImages& Images() const { return images_; }
+    quint32 FocusRingColor() const { return focusRingColor_; }
 
 protected:
     explicit CButtonUI(QAbstractButton* button);
@@ -44,6 +49,7 @@ private:
     void UpdateAccessibleName();
 
     ButtonImages images_;
+    quint32 focusRingColor_ = 0xFF2563EB;
 };
 
 // A check box, or with a group name a radio button of that group (one selected at a time in a

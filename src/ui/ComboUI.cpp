@@ -4,10 +4,45 @@
 
 #include <QComboBox>
 #include <QScopedValueRollback>
+#include <QStylePainter>
 
 namespace nimbra::ui {
+namespace {
 
-CComboUI::CComboUI() : CControlUI(new QComboBox()) {
+class ComboWidget : public QComboBox {
+public:
+    explicit ComboWidget(const CControlUI* control) : control_(control) {}
+
+    // Qt's accessible action opens the list even of a disabled combo box.
+    void showPopup() override {
+        if (control_->IsLive()) {
+            QComboBox::showPopup();
+        }
+    }
+
+protected:
+    // QComboBox's own painting, with the state of the control rather than of the widget.
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        KeepEnabledState(option, *control_);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+            option.currentText = placeholderText();
+        }
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+private:
+    const CControlUI* control_;
+};
+
+} // namespace
+
+CComboUI::CComboUI() : CControlUI(new ComboWidget(this)) {
     QComboBox* combo = Combo();
     combo->setCurrentIndex(-1);
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) {
@@ -140,7 +175,14 @@ void CComboUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
 
 void CComboUI::ApplyLook() {
     CControlUI::ApplyLook();
-    Combo()->setStyleSheet(StyleSheetFor("QComboBox", look_));
+    QString styleSheet = StyleSheetFor("QComboBox", look_);
+    if (!styleSheet.isEmpty()) {
+        // Styled, the open list would draw its highlighted item on the box's own background in
+        // the highlighted text colour, often the same: the item would vanish under the pointer.
+        styleSheet += QStringLiteral("QComboBox{selection-background-color:palette(highlight);"
+                                     "selection-color:palette(highlighted-text);}");
+    }
+    Combo()->setStyleSheet(styleSheet);
 }
 
 } // namespace nimbra::ui

@@ -8,14 +8,58 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
+#include <QStyleOption>
 
 namespace nimbra::ui {
 namespace {
 
 const char* const kControlProperty = "nimbraControl";
+// The palette a widget had of its own before it was switched off; an empty palette when it
+// inherited its parent's.
+const char* const kPaletteBeforeSwitchOff = "nimbraPaletteBeforeSwitchOff";
+
+// Qt draws a disabled widget in its palette's Disabled colours. A control that is switched off
+// but enabled gets Disabled colours equal to its Active ones, so that it keeps its look.
+void KeepEnabledColours(QWidget& widget, bool keep) {
+    const QVariant saved = widget.property(kPaletteBeforeSwitchOff);
+    if (!keep) {
+        if (saved.isValid()) {
+            widget.setPalette(saved.value<QPalette>());
+            widget.setProperty(kPaletteBeforeSwitchOff, QVariant());
+        }
+        return;
+    }
+    if (!saved.isValid()) {
+        widget.setProperty(kPaletteBeforeSwitchOff,
+                           QVariant::fromValue(widget.testAttribute(Qt::WA_SetPalette)
+                                                   ? widget.palette()
+                                                   : QPalette()));
+    }
+    QPalette palette = widget.palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colorRole = static_cast<QPalette::ColorRole>(role);
+        if (colorRole != QPalette::NoRole) {
+            palette.setBrush(QPalette::Disabled, colorRole,
+                             palette.brush(QPalette::Active, colorRole));
+        }
+    }
+    widget.setPalette(palette);
+}
+
+// Tab and Shift+Tab: they only take the focus away from a control, so a deaf control that has
+// the focus still lets it go (to the Cancel of a running job, for one).
+bool IsFocusMove(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+        return false;
+    }
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
 
 } // namespace
 
@@ -34,7 +78,7 @@ public:
         if (control == nullptr) {
             return false;
         }
-        if (!control->mouseEnabled_ && IsUserInputEvent(event->type())) {
+        if (!control->IsLive() && IsUserInputEvent(event->type()) && !IsFocusMove(event)) {
             return true;
         }
         return control->OnWidgetEvent(widget, event);
@@ -136,37 +180,46 @@ bool CControlUI::IsEnabled() const {
 void CControlUI::SetEnabled(bool enabled) {
     RequireUiThread("CControlUI::SetEnabled");
     enabled_ = enabled;
-    if (widget_ != nullptr) {
-        widget_->setEnabled(enabled);
-    }
+    ApplyInputState();
 }
 
 void CControlUI::SetMouseEnabled(bool enabled) {
     RequireUiThread("CControlUI::SetMouseEnabled");
-    if (mouseEnabled_ == enabled) {
-        return;
-    }
     mouseEnabled_ = enabled;
-    if (widget_ != nullptr) {
-        ApplyDeafness(widget_);
-    }
+    ApplyInputState();
 }
 
-void CControlUI::ApplyDeafness(QWidget* widget) {
-    // A deaf widget keeps its enabled look but cannot be reached by Tab either.
-    const char* const savedPolicy = "nimbraFocusPolicy";
-    QList<QWidget*> widgets = widget->findChildren<QWidget*>();
-    widgets.prepend(widget);
-    for (QWidget* w : widgets) {
-        if (FromWidget(w) != this) {
-            continue;
+bool CControlUI::IsLive() const {
+    for (const CControlUI* control = this; control != nullptr; control = control->parent_) {
+        if (!control->enabled_ || !control->mouseEnabled_) {
+            return false;
         }
-        if (!mouseEnabled_) {
-            w->setProperty(savedPolicy, static_cast<int>(w->focusPolicy()));
-            w->setFocusPolicy(Qt::NoFocus);
-        } else if (w->property(savedPolicy).isValid()) {
-            w->setFocusPolicy(static_cast<Qt::FocusPolicy>(w->property(savedPolicy).toInt()));
-            w->setProperty(savedPolicy, QVariant());
+    }
+    return true;
+}
+
+bool CControlUI::LooksEnabled() const {
+    for (const CControlUI* control = this; control != nullptr; control = control->parent_) {
+        if (!control->enabled_) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CControlUI::ApplyInputState() {
+    if (widget_ == nullptr) {
+        return;
+    }
+    // Disabled for Qt, the widget and its children take no input and no focus, Qt's accessible
+    // actions refuse to act and assistive technology hears that it is unavailable.
+    widget_->setEnabled(enabled_ && mouseEnabled_);
+    // Parts such as a list's header and scroll bars may have palettes of their own.
+    const bool keep = enabled_ && !mouseEnabled_;
+    KeepEnabledColours(*widget_, keep);
+    for (QWidget* part : widget_->findChildren<QWidget*>()) {
+        if (!part->isWindow()) {
+            KeepEnabledColours(*part, keep);
         }
     }
 }
@@ -370,6 +423,15 @@ void CControlUI::Notify(const QString& type, quintptr wParam, qintptr lParam) {
     }
 }
 
+void CControlUI::NotifyAt(const QString& type, const QPoint& clientPoint) {
+    if (manager_ != nullptr) {
+        Notification msg;
+        msg.type = type;
+        msg.sender = this;
+        manager_->SendNotifyAt(msg, clientPoint);
+    }
+}
+
 void CControlUI::ApplyLook() {
     if (widget_ == nullptr) {
         return;
@@ -385,6 +447,13 @@ void CControlUI::HookWidget(QWidget* widget) {
     widget->installEventFilter(hook);
     for (QWidget* child : widget->findChildren<QWidget*>()) {
         child->installEventFilter(hook);
+    }
+}
+
+void KeepEnabledState(QStyleOption& option, const CControlUI& control) {
+    if (control.LooksEnabled()) {
+        option.state |= QStyle::State_Enabled;
+        option.palette.setCurrentColorGroup(QPalette::Active);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+class QStyleOption;
+
 namespace nimbra::ui {
 
 class CPaintManagerUI;
@@ -54,10 +56,19 @@ public:
     // Enabled controls take input; disabled ones are greyed and take none.
     virtual bool IsEnabled() const;
     virtual void SetEnabled(bool enabled);
-    // A control that is not mouse-enabled ignores mouse and keyboard input alike but keeps its
-    // look and its enabled state.
+    // A control switched off here takes no input of any kind (mouse, keys, accessible actions)
+    // and raises no notification, but keeps its look and its enabled state; assistive
+    // technology reports it as unavailable.
     bool IsMouseEnabled() const { return mouseEnabled_; }
     virtual void SetMouseEnabled(bool enabled);
+    // Whether the user can act on the control now: it and every control it is part of are
+    // enabled and not switched off. This is the one check every way into a control goes
+    // through: its widgets are disabled for Qt (input, focus and accessible actions) unless it
+    // is live, and the paint manager drops the notifications of a control that is not.
+    bool IsLive() const;
+    // Whether the control is drawn as enabled: it and every control it is part of are enabled,
+    // switched off or not.
+    bool LooksEnabled() const;
     // Whether a right click raises "menu".
     bool IsContextMenuUsed() const { return contextMenu_; }
     void SetContextMenuUsed(bool used) { contextMenu_ = used; }
@@ -105,6 +116,9 @@ protected:
     explicit CControlUI(QWidget* widget);
     // Sends a notification from this control to its manager's notifiers (synchronously).
     void Notify(const QString& type, quintptr wParam = 0, qintptr lParam = 0);
+    // The same for input without a mouse position: the notification's point is `clientPoint`
+    // (client coordinates of the control's window).
+    void NotifyAt(const QString& type, const QPoint& clientPoint);
     // Brings the widget in line with the look after a colour, border or font change.
     virtual void ApplyLook();
     // Installs this control's input hooks on `widget` (focus and context-menu notifications,
@@ -119,7 +133,8 @@ protected:
 
 private:
     friend class ControlInputHook;
-    void ApplyDeafness(QWidget* widget);
+    // Brings the widget's Qt state in line with IsLive and LooksEnabled.
+    void ApplyInputState();
 
     QPointer<QWidget> widget_;
     QString name_;
@@ -138,6 +153,11 @@ private:
     QRect floatPos_;
     QString text_; // for controls without a text widget
 };
+
+// A switched-off control's widget is disabled for Qt. Where the control is drawn in the
+// platform's look, this makes `option` (made from the widget) say enabled when the control
+// looks enabled, so that its look does not change.
+void KeepEnabledState(QStyleOption& option, const CControlUI& control);
 
 // A widget that paints its control's skin background and nothing else: the widget of plain
 // controls and containers.

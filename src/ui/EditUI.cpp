@@ -12,6 +12,16 @@ namespace nimbra::ui {
 CEditUI::CEditUI() : CControlUI(new QLineEdit()) {
     QObject::connect(Edit(), &QLineEdit::textEdited, Edit(),
                      [this] { Notify(QStringLiteral("textchanged")); });
+    // Qt's accessible text actions change even a disabled line edit's text; a change that
+    // reaches the edit while it is not live is taken back.
+    QObject::connect(Edit(), &QLineEdit::textChanged, Edit(), [this](const QString& text) {
+        if (settingText_ || IsLive()) {
+            liveText_ = text;
+        } else if (text != liveText_) {
+            QScopedValueRollback guard(settingText_, true);
+            Edit()->setText(liveText_);
+        }
+    });
 }
 
 QLineEdit* CEditUI::Edit() const {
@@ -27,6 +37,7 @@ QString CEditUI::GetText() const {
 }
 
 void CEditUI::SetText(const QString& text) {
+    QScopedValueRollback guard(settingText_, true);
     Edit()->setText(text);
 }
 
@@ -107,10 +118,16 @@ void CRichEditUI::AppendText(const QString& text) {
     QTextDocument* document = Editor()->document();
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
+    // The reader's place stays where it was: text inserted at the caret would carry the caret,
+    // and the view with it, to the end.
+    const int caret = Editor()->textCursor().position();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
     document->setUndoRedoEnabled(undo);
+    QTextCursor kept(document);
+    kept.setPosition(caret);
+    Editor()->setTextCursor(kept);
 }
 
 void CRichEditUI::SetReadOnly(bool readOnly) {

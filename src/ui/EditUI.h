@@ -8,7 +8,8 @@ class QTextEdit;
 namespace nimbra::ui {
 
 // A one-line text field. Raises "textchanged" at every change of its text by the user (typing,
-// deleting, pasting); `SetText` raises nothing.
+// deleting, pasting); `SetText` raises nothing. While the control is not live, only SetText
+// changes the text.
 class CEditUI : public CControlUI {
 public:
     CEditUI();
@@ -29,6 +30,8 @@ protected:
 
 private:
     QLineEdit* Edit() const;
+    bool settingText_ = false;
+    QString liveText_; // the text as last set, or changed while the control was live
 };
 
 // A multi-line text view with scrolling. Raises "textchanged" when the user edits it.
@@ -38,7 +41,8 @@ public:
     QString GetClass() const override;
     QString GetText() const override;
     void SetText(const QString& text) override;
-    // Adds `text` at the end, outside the undo history.
+    // Adds `text` at the end, outside the undo history; the caret and the view stay where they
+    // were.
     void AppendText(const QString& text);
     void SetReadOnly(bool readOnly);
     bool IsReadOnly() const;

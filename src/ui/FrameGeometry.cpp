@@ -145,4 +145,9 @@ std::optional<QRegion> TopRoundedOutline(QSize windowSize, QSize corner, bool mi
     return region;
 }
 
+QRegion InnerRegion(const QRegion& outline) {
+    return outline & outline.translated(1, 0) & outline.translated(-1, 0) &
+           outline.translated(0, 1) & outline.translated(0, -1);
+}
+
 } // namespace nimbra::ui

@@ -60,4 +60,7 @@ std::optional<QRegion> RoundedOutline(QSize windowSize, QSize corner, bool minim
 // The main window's outline: rounded top corners, square bottom corners.
 std::optional<QRegion> TopRoundedOutline(QSize windowSize, QSize corner, bool minimized);
 
+// The pixels of `outline` whose four neighbours all lie in it too: `outline` without its edge.
+QRegion InnerRegion(const QRegion& outline);
+
 } // namespace nimbra::ui

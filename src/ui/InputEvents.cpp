@@ -1,5 +1,7 @@
 #include "InputEvents.h"
 
+#include <QKeyEvent>
+
 namespace nimbra::ui {
 
 bool IsUserInputEvent(QEvent::Type type) {
@@ -26,6 +28,12 @@ bool IsUserInputEvent(QEvent::Type type) {
     default:
         return false;
     }
+}
+
+bool IsContextMenuKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+           (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
 }
 
 } // namespace nimbra::ui

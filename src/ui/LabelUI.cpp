@@ -41,7 +41,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         PaintBackground(painter, rect(), control_->Look());
-        PaintText(painter, rect(), control_->Look(), control_->GetText(), isEnabled(),
+        PaintText(painter, rect(), control_->Look(), control_->GetText(), control_->LooksEnabled(),
                   palette().color(QPalette::WindowText));
     }
 

@@ -1,11 +1,14 @@
 #include "ListUI.h"
 
+#include "InputEvents.h"
+#include "MenuAccessible.h"
 #include "Notification.h"
 #include "PaintManagerUI.h"
 #include "SkinValues.h"
 #include "UiThread.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -242,18 +245,29 @@ public:
         return parent.isValid() ? 0 : list_->GetColumnCount();
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid()) {
+        if (!index.isValid()) {
             return {};
         }
-        auto* row = static_cast<CListElementUI*>(list_->GetItemAt(index.row()));
-        return row != nullptr ? row->GetCellText(index.row(), index.column()) : QString();
+        if (role == Qt::DisplayRole) {
+            return CellText(index.row(), index.column());
+        }
+        if (role == Qt::AccessibleTextRole && HeaderText(index.column()).isEmpty()) {
+            // A column without a heading is padding: a screen reader hears the row's name.
+            return CellText(index.row(), list_->NameColumn());
+        }
+        return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !list_->GetHeader()) {
+        if (orientation != Qt::Horizontal) {
             return {};
         }
-        const CControlUI* item = list_->GetHeader()->GetItemAt(section);
-        return item != nullptr ? item->GetText() : QString();
+        if (role == Qt::DisplayRole) {
+            return HeaderText(section);
+        }
+        if (role == Qt::AccessibleTextRole && HeaderText(section).isEmpty()) {
+            return HeaderText(list_->NameColumn());
+        }
+        return {};
     }
 
     void BeginInsert(int first, int last) { beginInsertRows({}, first, last); }
@@ -267,6 +281,16 @@ public:
     }
 
 private:
+    QString CellText(int row, int column) const {
+        auto* element = static_cast<CListElementUI*>(list_->GetItemAt(row));
+        return element != nullptr ? element->GetCellText(row, column) : QString();
+    }
+    QString HeaderText(int section) const {
+        const CControlUI* item =
+            list_->GetHeader() != nullptr ? list_->GetHeader()->GetItemAt(section) : nullptr;
+        return item != nullptr ? item->GetText() : QString();
+    }
+
     CListUI* list_;
 };
 
@@ -320,6 +344,27 @@ int CListUI::GetItemIndex(const CControlUI* control) const {
 
 int CListUI::GetCount() const {
     return rows_.Count();
+}
+
+int CListUI::NameColumn() const {
+    for (int i = 0; header_ != nullptr && i < header_->GetCount(); ++i) {
+        if (!header_->GetItemAt(i)->GetText().isEmpty()) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+void CListUI::FollowFocus(bool focused) {
+    // Only the list that has the focus has a current cell: a screen reader would otherwise hear
+    // two objects claim the focus. It is the selected row's name.
+    QItemSelectionModel* selection = View()->selectionModel();
+    const int row = GetCurSel();
+    if (focused && row >= 0) {
+        selection->setCurrentIndex(model_->index(row, NameColumn()), QItemSelectionModel::NoUpdate);
+    } else if (!focused) {
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
 }
 
 int CListUI::GetColumnCount() const {
@@ -393,9 +438,15 @@ bool CListUI::RemoveAt(int index) {
     if (index < 0 || index >= GetCount()) {
         return false;
     }
+    const bool wasSelected = GetCurSel() == index;
     model_->BeginRemove(index, index);
     const std::unique_ptr<CListElementUI> row = rows_.TakeAt(index);
     model_->EndRemove();
+    // The selection stays at its place (on the row before when the last row went), whether or
+    // not the list has the focus and with it a current cell that Qt would move.
+    if (wasSelected && GetCurSel() < 0 && GetCount() > 0) {
+        SelectItem(qMin(index, GetCount() - 1));
+    }
     lastSelection_ = GetCurSel();
     return true;
 }
@@ -423,13 +474,17 @@ bool CListUI::SelectItem(int index, bool takeFocus) {
     if (index >= GetCount()) {
         return false;
     }
-    const QModelIndex target = model_->index(index, 0);
-    view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
-                                                        QItemSelectionModel::Rows);
-    view->scrollTo(target);
+    const QModelIndex target = model_->index(index, NameColumn());
+    const auto command = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
     if (takeFocus) {
         view->setFocus(Qt::OtherFocusReason);
     }
+    if (view->hasFocus() || actsAsMenu_) {
+        view->selectionModel()->setCurrentIndex(target, command);
+    } else {
+        view->selectionModel()->select(target, command);
+    }
+    view->scrollTo(target);
     return true;
 }
 
@@ -440,7 +495,55 @@ void CListUI::SelectionChanged() {
     }
     const int previous = lastSelection_;
     lastSelection_ = current;
+    if (actsAsMenu_ && current >= 0 && View()->hasFocus()) {
+        // The highlighted item takes the focus: a screen reader reads it out.
+        QAccessibleEvent focus(View(), QAccessible::Focus);
+        focus.setChild(current);
+        QAccessible::updateAccessibility(&focus);
+    }
     Notify(QStringLiteral("itemselect"), static_cast<quintptr>(current), previous);
+}
+
+bool CListUI::ClickRow(int index) {
+    CControlUI* row = GetItemAt(index);
+    if (row == nullptr) {
+        return false;
+    }
+    if (GetManager() != nullptr) {
+        GetManager()->SendNotify(row, QStringLiteral("itemclick"));
+    }
+    // The notification may have removed the row.
+    if (GetItemAt(index) == row) {
+        SelectItem(index);
+    }
+    return true;
+}
+
+QRect CListUI::RowScreenRect(int index) const {
+    if (GetItemAt(index) == nullptr) {
+        return {};
+    }
+    QTreeView* view = View();
+    QRect row = view->visualRect(model_->index(index, 0));
+    row.setRight(view->viewport()->width() - 1);
+    return QRect(view->viewport()->mapToGlobal(row.topLeft()), row.size());
+}
+
+void CListUI::SetActsAsMenu(bool menu) {
+    actsAsMenu_ = menu;
+    MarkAsMenu(View(), menu);
+}
+
+QPoint CListUI::KeyboardMenuPoint() {
+    QTreeView* view = View();
+    QWidget* window = view->window();
+    const int row = GetCurSel();
+    if (row < 0) {
+        return view->mapTo(window, QPoint(0, 0));
+    }
+    const QModelIndex index = model_->index(row, 0);
+    view->scrollTo(index);
+    return view->viewport()->mapTo(window, view->visualRect(index).bottomLeft() + QPoint(0, 1));
 }
 
 void CListUI::SetTextCallback(IListCallbackUI* callback) {
@@ -554,9 +657,16 @@ bool CListUI::OnWidgetEvent(QWidget* watched, QEvent* event) {
                 GetManager()->SendNotify(GetItemAt(index.row()), QStringLiteral("itemactivate"));
             }
         }
+    } else if (watched == view && !actsAsMenu_ &&
+               (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        FollowFocus(event->type() == QEvent::FocusIn);
     } else if (watched == view && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Tab && key != Qt::Key_Backtab) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (IsContextMenuUsed() && IsContextMenuKey(*key)) {
+            NotifyAt(QStringLiteral("menu"), KeyboardMenuPoint());
+            return true;
+        }
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) {
             return true;
         }
     }

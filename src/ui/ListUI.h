@@ -135,12 +135,17 @@ private:
 // Notifications: "itemclick" from the row pressed (before any selection change),
 // "itemselect" from the list when its selection changes (by the user or by `SelectItem`;
 // wParam the new row, lParam the old), "itemactivate" from the row double clicked,
-// "headerclick" from a header item, and "menu" on a right click when the list's "menu"
-// attribute is set.
+// "headerclick" from a header item, and "menu" when the list's "menu" attribute is set: on a
+// right click, or on the Menu key or Shift+F10, which carry the selected row's bottom-left
+// corner as their point (the list's top-left corner when no row is selected).
 //
-// The list acts on no key of its own (no type-ahead, no moves by arrows, Enter does nothing):
-// keys are its window's to interpret (see IMessageFilterUI); only Tab and Shift+Tab move the
-// focus on.
+// The list acts on no other key of its own (no type-ahead, no moves by arrows, Enter does
+// nothing): keys are its window's to interpret (see IMessageFilterUI); only Tab and Shift+Tab
+// move the focus on.
+//
+// A list that serves as a popup menu (`SetActsAsMenu`) is a menu for screen readers: its rows
+// are menu items named by their texts, whose action clicks them, and the selected row is the
+// highlighted item that has the focus.
 class CListUI : public CControlUI, public IContainerUI, public IListOwnerUI {
 public:
     CListUI();
@@ -165,10 +170,20 @@ public:
     // Selects row `index` (-1 clears the selection) and scrolls it into view; the keyboard
     // focus moves to the list only with `takeFocus`.
     bool SelectItem(int index, bool takeFocus = false) override;
+    // Does what a left click on row `index` does: "itemclick" from the row, then the row is
+    // selected. False for a row that does not exist.
+    bool ClickRow(int index);
+    // The rectangle of row `index` on the screen; empty when the row does not exist.
+    QRect RowScreenRect(int index) const;
+    void SetActsAsMenu(bool menu);
+    bool ActsAsMenu() const { return actsAsMenu_; }
     void SetTextCallback(IListCallbackUI* callback);
     IListCallbackUI* GetTextCallback() const override { return callback_; }
     CListHeaderUI* GetHeader() const { return header_.get(); }
     int GetColumnCount() const;
+    // The column that names a row: the first with a heading (0 without any). Columns without a
+    // heading are padding; screen readers hear the row's name in them.
+    int NameColumn() const;
 
     void NeedUpdate() override;
     bool SetAttribute(const QString& name, const QString& value) override;
@@ -187,6 +202,9 @@ private:
     class Model;
     QTreeView* View() const;
     void SelectionChanged();
+    void FollowFocus(bool focused);
+    // The point a keyboard "menu" carries, in client coordinates of the window.
+    QPoint KeyboardMenuPoint();
 
     std::unique_ptr<Model> model_;
     std::unique_ptr<CListHeaderUI> header_;
@@ -194,6 +212,7 @@ private:
     IListCallbackUI* callback_ = nullptr;
     int lastSelection_ = -1;
     int itemHeight_ = 0;
+    bool actsAsMenu_ = false;
     std::optional<quint32> selectedBkColor_;
     std::optional<quint32> hotBkColor_;
     std::optional<quint32> itemTextColor_;

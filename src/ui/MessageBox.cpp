@@ -2,8 +2,13 @@
 
 #include "UiThread.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace nimbra::ui {
 namespace {
@@ -12,6 +17,27 @@ std::mutex answererMutex;
 MessageBoxAnswerer& Answerer() {
     static MessageBoxAnswerer answerer;
     return answerer;
+}
+
+std::atomic<bool> refused{false};
+
+// The boxes showing now, innermost last; UI thread only.
+std::vector<QPointer<QMessageBox>>& OpenBoxes() {
+    static std::vector<QPointer<QMessageBox>> boxes;
+    return boxes;
+}
+
+// The answer of a box closed without a button: Cancel or No where it has one.
+MessageBoxAnswer ClosedAnswer(const MessageBoxRequest& request) {
+    switch (request.buttons) {
+    case MessageBoxButtons::OkCancel:
+        return MessageBoxAnswer::Cancel;
+    case MessageBoxButtons::YesNo:
+        return MessageBoxAnswer::No;
+    case MessageBoxButtons::Ok:
+        break;
+    }
+    return MessageBoxAnswer::Ok;
 }
 
 QMessageBox::StandardButton ToStandard(MessageBoxAnswer answer) {
@@ -47,7 +73,21 @@ MessageBoxAnswer ShowQtBox(const MessageBoxRequest& request) {
         break;
     }
     box.setDefaultButton(ToStandard(request.defaultButton));
-    switch (box.exec()) {
+    // The box shows no icon; its icon label is named by the caption, not left empty.
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        icon->setAccessibleName(request.caption);
+    }
+    // The keyboard goes back to the window that had it (a dialog, not its disabled owner).
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    OpenBoxes().push_back(&box);
+    const int result = box.exec();
+    std::erase(OpenBoxes(), &box);
+    if (active != nullptr && active->isVisible()) {
+        active->activateWindow();
+    }
+    switch (result) {
+    case QMessageBox::Ok:
+        return MessageBoxAnswer::Ok;
     case QMessageBox::Cancel:
         return MessageBoxAnswer::Cancel;
     case QMessageBox::Yes:
@@ -55,8 +95,7 @@ MessageBoxAnswer ShowQtBox(const MessageBoxRequest& request) {
     case QMessageBox::No:
         return MessageBoxAnswer::No;
     default:
-        return request.buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No
-                                                           : MessageBoxAnswer::Ok;
+        return ClosedAnswer(request);
     }
 }
 
@@ -87,8 +126,15 @@ MessageBoxRequest RequestFromStyle(QWidget* owner, const QString& text, const QS
 }
 
 MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
+    if (refused.load()) {
+        return ClosedAnswer(request);
+    }
     MessageBoxAnswer answer = MessageBoxAnswer::Ok;
     RunOnUiThread([&] {
+        if (refused.load()) {
+            answer = ClosedAnswer(request);
+            return;
+        }
         MessageBoxAnswerer answerer;
         {
             std::lock_guard lock(answererMutex);
@@ -97,6 +143,24 @@ MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
         answer = answerer ? answerer(request) : ShowQtBox(request);
     });
     return answer;
+}
+
+void CloseMessageBoxes() {
+    RequireUiThread("CloseMessageBoxes");
+    // Closing a box returns from its exec() only once this call is over; copy the list first.
+    const std::vector<QPointer<QMessageBox>> boxes = OpenBoxes();
+    for (const QPointer<QMessageBox>& box : boxes) {
+        if (box != nullptr) {
+            box->close(); // as Escape would: the box's escape button answers
+        }
+    }
+}
+
+void RefuseMessageBoxes(bool refuse) {
+    refused = refuse;
+    if (refuse) {
+        RunOnUiThread(&CloseMessageBoxes);
+    }
 }
 
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) {

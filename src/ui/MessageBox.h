@@ -33,6 +33,16 @@ MessageBoxRequest RequestFromStyle(QWidget* owner, const QString& text, const QS
 // thread and the calling thread waits until it is answered.
 MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request);
 
+// Closes every message box now showing as if the user had closed it (see ShowMessageBox).
+// UI thread.
+void CloseMessageBoxes();
+
+// From now on no message box is shown: the boxes showing are closed, and every later request
+// is answered at once as if its box had been closed, also where an answerer is set. For a
+// program that is ending and must not wait for anyone; `false` lets boxes show again (tests).
+// Any thread.
+void RefuseMessageBoxes(bool refuse = true);
+
 // Replaces the boxes by `answerer` (run on the UI thread in place of the box), for tests;
 // an empty function brings the real boxes back.
 using MessageBoxAnswerer = std::function<MessageBoxAnswer(const MessageBoxRequest&)>;

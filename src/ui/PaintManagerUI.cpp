@@ -166,9 +166,13 @@ void CPaintManagerUI::SendNotify(CControlUI* sender, const QString& type, quintp
 }
 
 void CPaintManagerUI::SendNotify(Notification& msg, bool async) {
+    SendNotifyAt(msg, mousePos_, async);
+}
+
+void CPaintManagerUI::SendNotifyAt(Notification& msg, const QPoint& clientPoint, bool async) {
     RequireUiThread("CPaintManagerUI::SendNotify");
     msg.timestamp = QDateTime::currentMSecsSinceEpoch();
-    msg.mousePoint = mousePos_;
+    msg.mousePoint = clientPoint;
     if (async) {
         queued_.push_back(msg);
         if (!deliveryScheduled_) {
@@ -177,13 +181,7 @@ void CPaintManagerUI::SendNotify(Notification& msg, bool async) {
         }
         return;
     }
-    // A notifier may remove itself or others while being told.
-    const std::vector<INotifyUI*> notifiers = notifiers_;
-    for (INotifyUI* notifier : notifiers) {
-        if (std::find(notifiers_.begin(), notifiers_.end(), notifier) != notifiers_.end()) {
-            notifier->OnNotification(msg);
-        }
-    }
+    Deliver(msg);
 }
 
 void CPaintManagerUI::DeliverQueued() {
@@ -191,11 +189,21 @@ void CPaintManagerUI::DeliverQueued() {
     std::deque<Notification> batch;
     batch.swap(queued_);
     for (Notification& msg : batch) {
-        const std::vector<INotifyUI*> notifiers = notifiers_;
-        for (INotifyUI* notifier : notifiers) {
-            if (std::find(notifiers_.begin(), notifiers_.end(), notifier) != notifiers_.end()) {
-                notifier->OnNotification(msg);
-            }
+        Deliver(msg);
+    }
+}
+
+void CPaintManagerUI::Deliver(Notification& msg) {
+    // A control the user cannot act on reports nothing, however the notification came about:
+    // an accessible action, a signal of its widget, or code.
+    if (msg.sender != nullptr && !msg.sender->IsLive()) {
+        return;
+    }
+    // A notifier may remove itself or others while being told.
+    const std::vector<INotifyUI*> notifiers = notifiers_;
+    for (INotifyUI* notifier : notifiers) {
+        if (std::find(notifiers_.begin(), notifiers_.end(), notifier) != notifiers_.end()) {
+            notifier->OnNotification(msg);
         }
     }
 }

@@ -78,10 +78,14 @@ public:
     CControlUI* GetFocus() const;
 
     // Sends a notification to the notifiers: at once, or queued until the event loop next runs
-    // (a queued notification whose sender has been deleted meanwhile is dropped).
+    // (a queued notification whose sender has been deleted meanwhile is dropped). A
+    // notification from a control that is not live (CControlUI::IsLive) is dropped.
     void SendNotify(CControlUI* sender, const QString& type, quintptr wParam = 0,
                     qintptr lParam = 0, bool async = false);
     void SendNotify(Notification& msg, bool async = false);
+    // The same from input that has no mouse position (a key, an accessible action): the
+    // notification carries `clientPoint` (client coordinates of the window) instead.
+    void SendNotifyAt(Notification& msg, const QPoint& clientPoint, bool async = false);
 
     // The caption area: left and right are insets from the client edges, top and bottom are
     // distances from the client top.
@@ -120,6 +124,7 @@ private:
     bool FilterKey(QObject* receiver, QKeyEvent* key);
     bool IsPassedOnFromChild(const QObject* receiver, const QKeyEvent* key) const;
     void DeliverQueued();
+    void Deliver(Notification& msg);
 
     QPointer<QWidget> window_;
     CControlUI* root_ = nullptr;

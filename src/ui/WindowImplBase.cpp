@@ -2,13 +2,16 @@
 
 #include "ControlUI.h"
 #include "DialogBuilder.h"
+#include "FrameGeometry.h"
 #include "ProgramFolders.h"
 #include "SkinResources.h"
+#include "SkinValues.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -49,6 +52,8 @@ CWindowWnd* WindowImplBase::GetOwner() const {
 void WindowImplBase::ReleaseOwner() {
     if (CWindowWnd* owner = GetOwner()) {
         owner->EnableWindow(true);
+        // The keyboard goes back to the owner, even where no window manager hands it back.
+        owner->GetHWND()->activateWindow();
     }
 }
 
@@ -115,12 +120,48 @@ long WindowImplBase::HandleDestroy(bool& handled) {
 }
 
 long WindowImplBase::HandleSize(QResizeEvent& event, bool& handled) {
-    if (const auto outline =
-            RoundedOutline(event.size(), paintManager_.GetRoundCorner(), IsMinimized())) {
+    const auto outline =
+        RoundedOutline(event.size(), paintManager_.GetRoundCorner(), IsMinimized());
+    if (outline) {
         GetHWND()->setMask(*outline);
     }
+    // The outline may reach a pixel beyond the window; the frame lies on the window's own.
+    const QRegion window(QRect(QPoint(0, 0), event.size()));
+    KeepRootOffTheEdge(outline ? *outline & window : window);
     handled = false;
     return 0;
+}
+
+const CControlUI* WindowImplBase::FramedRoot() const {
+    const CControlUI* root = paintManager_.GetRoot();
+    const bool framed = root != nullptr && root->GetWidget() != nullptr &&
+                        root->Look().borderColor.has_value() && root->Look().borderSize > 0;
+    return framed ? root : nullptr;
+}
+
+// Over a window of the same colours (a dialog over the white list) a window would have no edge:
+// the root's border is drawn as the window's own frame, one pixel along its outline, rounded
+// corners included. The root is kept off that pixel, so nothing inside covers the frame.
+void WindowImplBase::KeepRootOffTheEdge(const QRegion& outline) {
+    frame_ = QRegion();
+    const CControlUI* root = FramedRoot();
+    if (root == nullptr) {
+        return;
+    }
+    const QRegion inner = InnerRegion(outline);
+    frame_ = outline - inner;
+    QWidget* rootWidget = root->GetWidget();
+    rootWidget->setMask(inner.translated(-rootWidget->pos()));
+}
+
+void WindowImplBase::PaintFrame() {
+    const CControlUI* root = FramedRoot();
+    if (root == nullptr || frame_.isEmpty()) {
+        return;
+    }
+    QPainter painter(GetHWND());
+    painter.setClipRegion(frame_);
+    painter.fillRect(frame_.boundingRect(), ArgbToColor(*root->Look().borderColor));
 }
 
 HitCode WindowImplBase::HandleNcHitTest(const QPoint& clientPoint, bool& handled) {
@@ -196,6 +237,9 @@ bool WindowImplBase::HandleEvent(QEvent* event) {
     case QEvent::Resize:
         HandleSize(*static_cast<QResizeEvent*>(event), handled);
         break;
+    case QEvent::Paint:
+        PaintFrame();
+        return false;
     case QEvent::KeyPress:
         HandleKeyDown(*static_cast<QKeyEvent*>(event), handled);
         break;
@@ -269,6 +313,7 @@ void OpenModalDialog(CWindowWnd& owner, WindowImplBase* dialog, const QString& t
     dialog->SetOwner(&owner);
     dialog->LoadSettings();
     dialog->ShowWindow(true);
+    dialog->GetHWND()->activateWindow();
 }
 
 } // namespace nimbra::ui

@@ -5,6 +5,7 @@
 #include "WindowWnd.h"
 
 #include <QPointer>
+#include <QRegion>
 
 class QCloseEvent;
 class QKeyEvent;
@@ -81,8 +82,13 @@ protected:
 
 private:
     void ReleaseOwner();
+    // The root when it declares a border: drawn as the window's frame.
+    const CControlUI* FramedRoot() const;
+    void KeepRootOffTheEdge(const QRegion& outline);
+    void PaintFrame();
 
     CPaintManagerUI paintManager_;
+    QRegion frame_; // the window's outermost pixels, where the frame is drawn
     QPointer<QWidget> ownerWidget_;
 };
 

@@ -3,6 +3,7 @@
 #include "InputEvents.h"
 #include "UiThread.h"
 
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,8 +20,8 @@ namespace {
 const char* const kWindowProperty = "nimbraWindow";
 const char* const kRoleProperty = "nimbraAccessibleRole";
 
-// Screen readers meet a skinned window as what it is (a frame, a dialog, a menu), named by its
-// title, though every kind is a plain widget without a frame.
+// Screen readers meet a skinned window as what it is (a frame, a dialog, a window that holds a
+// menu), named by its title, though every kind is a plain widget without a frame.
 QAccessibleInterface* WindowAccessible(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr || !widget->property(kRoleProperty).isValid()) {
@@ -30,13 +31,68 @@ QAccessibleInterface* WindowAccessible(const QString&, QObject* object) {
         widget, static_cast<QAccessible::Role>(widget->property(kRoleProperty).toInt()));
 }
 
+// Qt leaves popup windows out of the application's children, so a screen reader could not find
+// an open menu in the tree: the program's shown popup windows follow its other windows there.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override {
+        return QAccessibleApplication::childCount() + static_cast<int>(Popups().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows) {
+            return QAccessibleApplication::child(index);
+        }
+        const std::vector<QWidget*> popups = Popups();
+        const auto popup = static_cast<size_t>(index - windows);
+        return popup < popups.size() ? QAccessible::queryAccessibleInterface(popups[popup])
+                                     : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const int index = QAccessibleApplication::indexOfChild(child);
+        if (index >= 0 || child == nullptr) {
+            return index;
+        }
+        const std::vector<QWidget*> popups = Popups();
+        const auto found = std::find(popups.begin(), popups.end(), child->object());
+        return found != popups.end()
+                   ? QAccessibleApplication::childCount() + static_cast<int>(found - popups.begin())
+                   : -1;
+    }
+
+private:
+    static std::vector<QWidget*> Popups() {
+        std::vector<QWidget*> popups;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowType() == Qt::Popup &&
+                widget->property(kRoleProperty).isValid()) {
+                popups.push_back(widget);
+            }
+        }
+        return popups;
+    }
+};
+
+QAccessibleInterface* ApplicationAccessibleFactory(const QString&, QObject* object) {
+    return object != nullptr && object == qApp ? new ApplicationAccessible() : nullptr;
+}
+
+void InstallWindowAccessibility() {
+    QAccessible::installFactory(WindowAccessible);
+    QAccessible::installFactory(ApplicationAccessibleFactory);
+    // An application interface made before (by the accessibility bridge) is replaced.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(qApp);
+        made != nullptr && dynamic_cast<ApplicationAccessible*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
 QAccessible::Role RoleOf(WindowKind kind) {
     switch (kind) {
     case WindowKind::Dialog:
         return QAccessible::Dialog;
-    case WindowKind::Popup:
-        return QAccessible::PopupMenu;
     case WindowKind::Frame:
+    case WindowKind::Popup: // the menu is the list inside it
     case WindowKind::Tool:
         break;
     }
@@ -207,7 +263,7 @@ QWidget* CWindowWnd::Create(CWindowWnd* parent, const QString& title, WindowKind
     }
     QWidget* parentWidget = parent != nullptr ? parent->GetHWND() : nullptr;
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(WindowAccessible);
+        InstallWindowAccessibility();
         return true;
     }();
     Q_UNUSED(factoryInstalled);

@@ -10,9 +10,16 @@
 #include "NimbraVersion.h"
 #include "PopupMenuWnd.h"
 #include "SetOutPassword.h"
+#include "SkinValues.h"
+#include "WebpFixtures.h"
 
+#include <QAccessible>
+#include <QFileDialog>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 
 namespace nimbra::app::test {
@@ -42,10 +49,12 @@ TEST_P(PageSizePresetTest, OpensWithTheMatchingItem) {
     EXPECT_EQ(EditIn(dialog, "EditSizeWidth")->isReadOnly(), c.readOnly);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presets, PageSizePresetTest,
-                         ::testing::Values(PresetCase{"595", "842", 0, true},
-                                           PresetCase{"499", "709", 1, true},
-                                           PresetCase{"600", "842", 2, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Presets, PageSizePresetTest,
+    ::testing::Values(PresetCase{"595", "842", 0, true}, PresetCase{"499", "709", 1, true},
+                      PresetCase{"600", "842", 2, false}, PresetCase{"612", "792", 3, true},
+                      PresetCase{"612", "1008", 4, true}, PresetCase{"842", "1191", 5, true},
+                      PresetCase{"420", "595", 6, true}));
 
 struct TypingCase {
     const char* edit;
@@ -162,6 +171,88 @@ TEST_F(DialogsTest, ImageQualityOpensAsStoredAndSavesSmallerWithItsSettings) {
     EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboQuality")->GetCurSel(), 1);
     EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboMaxDpi")->GetCurSel(), 0);
     EXPECT_EQ(EditIn(dialog, "EditJpegQuality")->text(), QStringLiteral("65"));
+    ClickIn(dialog, "BtnCancel");
+}
+
+// What Save stores must convert: Save refuses what the conversion would refuse, naming the field
+// and its range, and stores nothing.
+struct RefusedSaveCase {
+    const char* name;
+    const char* edit;
+    const char* typed;
+    const char* message;
+};
+
+class PageSettingsRefusedSaveTest : public DialogsTest,
+                                    public ::testing::WithParamInterface<RefusedSaveCase> {};
+
+TEST_P(PageSettingsRefusedSaveTest, SaysWhyAndStoresNothing) {
+    const RefusedSaveCase& c = GetParam();
+    window_->Settings().pageWidth = QStringLiteral("600"); // the user's own size: writable
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EditIn(dialog, c.edit)->setText(QString::fromUtf8(c.typed));
+    const ConversionSettings before = window_->Settings();
+    boxes_.clear();
+    ClickIn(dialog, "BtnSave");
+    ASSERT_EQ(boxes_.size(), 1u) << c.name;
+    EXPECT_EQ(boxes_[0].text, QString::fromUtf8(c.message)) << c.name;
+    EXPECT_EQ(boxes_[0].owner, dialog->GetHWND());
+    EXPECT_EQ(window_->Settings(), before) << c.name;
+    EXPECT_NE(Window("PasswordSetDialog"), nullptr) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, PageSettingsRefusedSaveTest,
+    ::testing::Values(
+        RefusedSaveCase{"WidthBeyondTheLargestPage", "EditSizeWidth", "99999",
+                        "The page width (points) must be a number from 1 to 10000."},
+        RefusedSaveCase{"FullWidthDigits", "EditSizeHeight", "\xEF\xBC\x96\xEF\xBC\x90\xEF\xBC\x90",
+                        "The page height (points) must be a number from 1 to 10000."},
+        RefusedSaveCase{"MarginNotANumber", "EditTop", "12abc",
+                        "The top margin (points) must be a number from 0 to 10000."},
+        RefusedSaveCase{"NegativeMargin", "EditRight", "-5",
+                        "The right margin (points) must be a number from 0 to 10000."},
+        RefusedSaveCase{"MarginsWiderThanThePage", "EditLeft", "600",
+                        "The left and right margins together must stay below the page width, "
+                        "600 points, to leave room for the image."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogsTest, PageSettingsStoreThePresetTheImageSizeAndTheOrientation) {
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    In<ui::CComboUI>(dialog, "ComboPageSize")->SelectItem(3); // US Letter
+    EXPECT_EQ(EditIn(dialog, "EditSizeWidth")->text(), QStringLiteral("612"));
+    EXPECT_EQ(EditIn(dialog, "EditSizeHeight")->text(), QStringLiteral("792"));
+    EXPECT_TRUE(EditIn(dialog, "EditSizeWidth")->isReadOnly());
+    In<ui::CComboUI>(dialog, "ComboOrientation")->SelectItem(2); // landscape
+    ClickIn(dialog, "BtnSave");
+    EXPECT_EQ(Messages(), std::vector<unsigned>{110});
+    EXPECT_EQ(window_->Settings().pageWidth, QStringLiteral("612"));
+    EXPECT_EQ(window_->Settings().pageSizeFrom, QStringLiteral("width-height"));
+    EXPECT_EQ(window_->Settings().pageOrientation, QStringLiteral("landscape"));
+
+    // "Same as image" keeps the stored size for older copies and needs no size typed.
+    boxes_.clear();
+    dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboPageSize")->GetCurSel(), 3);
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboOrientation")->GetCurSel(), 2);
+    In<ui::CComboUI>(dialog, "ComboPageSize")->SelectItem(7);
+    EXPECT_TRUE(EditIn(dialog, "EditSizeWidth")->text().isEmpty());
+    EXPECT_TRUE(EditIn(dialog, "EditSizeWidth")->isReadOnly());
+    In<ui::CComboUI>(dialog, "ComboOrientation")->SelectItem(3); // follow each image
+    ClickIn(dialog, "BtnSave");
+    EXPECT_EQ(Messages(), std::vector<unsigned>{110});
+    EXPECT_EQ(window_->Settings().pageSizeFrom, QStringLiteral("image"));
+    EXPECT_EQ(window_->Settings().pageOrientation, QStringLiteral("auto"));
+    EXPECT_EQ(window_->Settings().pageWidth, QStringLiteral("612"));
+    EXPECT_EQ(window_->Settings().pageHeight, QStringLiteral("792"));
+
+    dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboPageSize")->GetCurSel(), 7);
+    EXPECT_EQ(In<ui::CComboUI>(dialog, "ComboOrientation")->GetCurSel(), 3);
     ClickIn(dialog, "BtnCancel");
 }
 
@@ -416,6 +507,44 @@ TEST(MenuPositionTest, KeepsTheMenuInsideTheWorkArea) {
     }
 }
 
+TEST_F(DialogsTest, PageSettingsStoreWhetherAMultiPageFileGivesItsFirstPageOnly) {
+    window_->Settings().firstPageOnly = true;
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    auto* option = In<ui::COptionUI>(dialog, "OpFirstPageOnly");
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->IsSelected());
+    option->Selected(false);
+    ClickIn(dialog, "BtnSave");
+    QApplication::processEvents();
+    EXPECT_FALSE(window_->Settings().firstPageOnly);
+
+    dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(In<ui::COptionUI>(dialog, "OpFirstPageOnly")->IsSelected());
+    In<ui::COptionUI>(dialog, "OpFirstPageOnly")->Selected(true);
+    ClickIn(dialog, "BtnSave");
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->Settings().firstPageOnly);
+}
+
+TEST_F(DialogsTest, ImageInformationDescribesAWebpPhoto) {
+    const fs::path webp = dir_.path() / "photo.webp";
+    nimbra::test::WriteWebp(webp.string(), {.width = 30, .height = 20, .alpha = true},
+                            dir_.path().string());
+    AddImages({Q(webp)});
+    Find<ui::CListUI>("filelist")->SelectItem(0);
+    Notify("menu_DocInfo");
+    auto* info = Dialog<dialogs::DocInfoDialog>("FileInfo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(In(info, "Lab1")->GetText(), QStringLiteral("WebP"));
+    EXPECT_EQ(In(info, "Lab2")->GetText(), QStringLiteral("20(pixels) × 30(pixels)"));
+    EXPECT_EQ(In(info, "Lab5")->GetText(), QStringLiteral("8"));
+    EXPECT_EQ(In(info, "Lab7")->GetText(), QStringLiteral("VP8"));
+    EXPECT_EQ(In(info, "Lab8")->GetText(), QStringLiteral("RGBWithAlpha"));
+    ClickIn(info, "btnOk");
+}
+
 TEST_F(MenuTest, TheMainMenuOpensBelowTheButtonAndHandsItsChoiceBack) {
     Click("menubtn");
     auto* menu = OpenedMenu("SysMenuWnd");
@@ -439,7 +568,7 @@ TEST_F(MenuTest, TheListMenuEmptiesTheListAndEscapeChoosesNothing) {
     auto* menu = OpenedMenu("ListMenuWnd");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->GetPaintManager().FindControl(QStringLiteral("menu_Decrypt")), nullptr);
-    QTest::keyClick(menu->GetHWND(), Qt::Key_Down); // arrows do nothing
+    QTest::keyClick(menu->GetHWND(), Qt::Key_Down); // a highlight is no choice
     QTest::keyClick(menu->GetHWND(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(Window("ListMenuWnd"), nullptr);
@@ -455,6 +584,124 @@ TEST_F(MenuTest, TheListMenuEmptiesTheListAndEscapeChoosesNothing) {
     EXPECT_EQ(view->model()->rowCount(), 0);
 }
 
+TEST_F(MenuTest, TheListMenuOpensFromTheKeyboardAtTheSelectedRowAndKeysChoose) {
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        MakePng(dir_.path() / name);
+    }
+    AddImages({Q(dir_.path() / "a.png"), Q(dir_.path() / "b.png"), Q(dir_.path() / "c.png")});
+    QTreeView* view = View();
+    // Nothing selected: Shift+F10 opens the menu at the list's top-left corner.
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = OpenedMenu("ListMenuWnd");
+    ASSERT_NE(menu, nullptr);
+    const QRect work = view->screen()->availableGeometry();
+    EXPECT_EQ(menu->GetHWND()->pos(), dialogs::AdjustMenuPosition(view->mapToGlobal(QPoint(0, 0)),
+                                                                  menu->GetHWND()->size(), work));
+    QTest::keyClick(menu->GetHWND(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(Window("ListMenuWnd"), nullptr);
+
+    // The Menu key opens it below the selected row, with the focus in the menu.
+    ui::CListUI* list = Find<ui::CListUI>("filelist");
+    list->SelectItem(1);
+    QTest::keyClick(view, Qt::Key_Menu);
+    menu = OpenedMenu("ListMenuWnd");
+    ASSERT_NE(menu, nullptr);
+    const QRect row = view->visualRect(view->model()->index(1, 0));
+    EXPECT_EQ(
+        menu->GetHWND()->pos(),
+        dialogs::AdjustMenuPosition(view->viewport()->mapToGlobal(row.bottomLeft() + QPoint(0, 1)),
+                                    menu->GetHWND()->size(), work));
+    EXPECT_EQ(QApplication::focusWidget()->window(), menu->GetHWND());
+
+    // Up from nothing wraps to the last item, End and Home go to the ends, a letter to the
+    // item it starts; none of it chooses. Enter chooses the highlighted item.
+    auto* items =
+        dynamic_cast<ui::CListUI*>(menu->GetPaintManager().FindControl(QStringLiteral("menulist")));
+    ASSERT_NE(items, nullptr);
+    const auto highlighted = [&] { return items->GetItemAt(items->GetCurSel())->GetName(); };
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus, Qt::Key_Up);
+    EXPECT_EQ(highlighted(), QStringLiteral("menu_DocInfo"));
+    QTest::keyClick(focus, Qt::Key_Home);
+    EXPECT_EQ(highlighted(), QStringLiteral("menu_Up"));
+    QTest::keyClick(focus, Qt::Key_End);
+    EXPECT_EQ(highlighted(), QStringLiteral("menu_DocInfo"));
+    QTest::keyClick(focus, Qt::Key_Down);
+    EXPECT_EQ(highlighted(), QStringLiteral("menu_Up"));
+    QTest::keyClicks(focus, QStringLiteral("r"));
+    EXPECT_EQ(highlighted(), QStringLiteral("menu_DeleteThis"));
+    QApplication::processEvents();
+    ASSERT_NE(Window("ListMenuWnd"), nullptr);
+    EXPECT_EQ(view->model()->rowCount(), 3);
+    QTest::keyClick(focus, Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Window("ListMenuWnd"), nullptr);
+    EXPECT_EQ(ColumnTexts(1), (QStringList{QStringLiteral("a.png"), QStringLiteral("c.png")}));
+}
+
+TEST_F(MenuTest, ReturnOnTheMenuButtonOpensTheMainMenuBelowItAndSpaceChooses) {
+    QAbstractButton* button = Button("menubtn");
+    button->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    auto* menu = OpenedMenu("SysMenuWnd");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetHWND()->pos(),
+              dialogs::AdjustMenuPosition(
+                  button->mapToGlobal(button->rect().bottomLeft()) + QPoint(0, 1),
+                  menu->GetHWND()->size(), button->screen()->availableGeometry()));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus->window(), menu->GetHWND());
+    QTest::keyClicks(focus, QStringLiteral("h"));
+    QTest::keyClick(focus, Qt::Key_Space);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Window("SysMenuWnd"), nullptr);
+    ASSERT_EQ(desktop_.opened.size(), 1);
+    EXPECT_TRUE(desktop_.opened[0].endsWith(QStringLiteral("/doc/Nimbra_En.doc")));
+}
+
+TEST_F(MenuTest, ScreenReadersMeetAMenuOfMenuItemsThatTheirActionsChoose) {
+    MakePng(dir_.path() / "a.png");
+    AddImages({Q(dir_.path() / "a.png")});
+    View()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(View(), Qt::Key_Menu);
+    auto* menu = OpenedMenu("ListMenuWnd");
+    ASSERT_NE(menu, nullptr);
+    auto* items = menu->GetPaintManager().FindControl(QStringLiteral("menulist"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(items->GetWidget());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Image list menu"));
+    QStringList names;
+    for (int i = 0; i < face->childCount(); ++i) {
+        EXPECT_EQ(face->child(i)->role(), QAccessible::MenuItem);
+        EXPECT_EQ(face->indexOfChild(face->child(i)), i);
+        names << face->child(i)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Move up"), QStringLiteral("Move down"),
+                           QStringLiteral("Remove this image"), QStringLiteral("Remove all images"),
+                           QStringLiteral("Image information…")}));
+    // Only the highlighted item claims the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(face->child(0)->state().focused);
+    EXPECT_FALSE(face->child(1)->state().focused);
+    EXPECT_FALSE(face->state().focused);
+    EXPECT_EQ(face->focusChild(), face->child(0));
+
+    QAccessibleActionInterface* action = face->child(3)->actionInterface();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    action->doAction(QAccessibleActionInterface::pressAction());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Window("ListMenuWnd"), nullptr);
+    EXPECT_EQ(View()->model()->rowCount(), 0);
+}
+
 TEST_F(MenuTest, AClickOutsideClosesTheMenuWithoutAChoice) {
     MakePng(dir_.path() / "a.png");
     AddImages({Q(dir_.path() / "a.png")});
@@ -467,6 +714,139 @@ TEST_F(MenuTest, AClickOutsideClosesTheMenuWithoutAChoice) {
     EXPECT_EQ(Window("SysMenuWnd"), nullptr);
     EXPECT_TRUE(desktop_.opened.isEmpty());
     EXPECT_EQ(View()->model()->rowCount(), 1);
+}
+
+// ---- looks ----
+
+// Opened with a text longer than its view, the about box shows its first paragraphs.
+TEST_F(DialogsTest, AboutOpensAtTheTopOfItsText) {
+    Notify("menu_About");
+    auto* about = Dialog<dialogs::MyAboutDialog>("MyAboutDialog");
+    ASSERT_NE(about, nullptr);
+    auto* view = qobject_cast<QTextEdit*>(In(about, "view_richedit")->GetWidget());
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << "the text fits: nothing to scroll";
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->textCursor().position(), 0);
+    ClickIn(about, "closebtn");
+}
+
+// How many pixels of `image` inside `item` (its outline left out) differ clearly from the colour
+// at its left edge: the text drawn on the item.
+int InkIn(const QImage& image, const QRect& item) {
+    const QRect rect = (item & image.rect()).adjusted(3, 3, -3, -3);
+    const QColor ground = image.pixelColor(rect.left(), rect.center().y());
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                    std::abs(c.blue() - ground.blue()) >
+                120) {
+                ++ink;
+            }
+        }
+    }
+    return ink;
+}
+
+// In an open combo box list the item under the pointer shows its text like the others.
+TEST_F(DialogsTest, TheHighlightedItemOfAnOpenComboShowsItsText) {
+    auto* combo = qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget());
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    for (int row = 0; row < combo->count(); ++row) {
+        SCOPED_TRACE(row);
+        // As the pointer does it: hovering an item makes it the current one.
+        QTest::mouseMove(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QApplication::processEvents();
+        const QImage shown = list->viewport()->grab().toImage();
+        const QRect highlighted = list->visualRect(list->model()->index(row, 0));
+        const QRect other = list->visualRect(list->model()->index((row + 1) % combo->count(), 0));
+        EXPECT_GT(InkIn(shown, highlighted), 20);
+        EXPECT_GT(InkIn(shown, other), 20);
+    }
+    combo->hidePopup();
+}
+
+// The dialogs that open over the white list have an edge of their own: a frame in the skin's
+// border colour all along their outline, rounded corners included.
+TEST_F(DialogsTest, DialogsHaveAVisibleEdge) {
+    struct Case {
+        const char* open;
+        const char* objectName;
+    };
+    const Case cases[] = {{.open = "menu_Lang", .objectName = "MyLangDialog"},
+                          {.open = "BtnImageSet", .objectName = "PasswordSetDialog"},
+                          {.open = "SetPassWord", .objectName = "PasswordSetDialog"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.objectName);
+        if (QString::fromLatin1(c.open).startsWith(u"menu_")) {
+            Notify(c.open);
+        } else {
+            Click(c.open);
+        }
+        auto* dialog =
+            dynamic_cast<ui::WindowImplBase*>(ui::CWindowWnd::FromWidget(Window(c.objectName)));
+        ASSERT_NE(dialog, nullptr);
+        QApplication::processEvents();
+        const QColor frame =
+            ui::ArgbToColor(*dialog->GetPaintManager().GetRoot()->Look().borderColor);
+        const QImage shown = dialog->GetHWND()->grab().toImage();
+        const int w = shown.width();
+        const int h = shown.height();
+        // The middle of each side, and the first pixel of the top row inside the rounding.
+        int firstOnTop = 0;
+        while (firstOnTop < w && !dialog->GetHWND()->mask().contains(QPoint(firstOnTop, 0))) {
+            ++firstOnTop;
+        }
+        for (const QPoint p : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0),
+                               QPoint(w / 2, h - 1), QPoint(firstOnTop, 0)}) {
+            EXPECT_EQ(shown.pixelColor(p), frame) << p.x() << "," << p.y();
+        }
+        // Inside the frame the dialog is drawn as before.
+        EXPECT_NE(shown.pixelColor(w / 2, 1), frame);
+        dialog->Close(0);
+        QApplication::processEvents();
+    }
+}
+
+// ---- the open-file dialog ----
+
+// Names typed at once into the file dialog's name field all come back, in the order typed.
+TEST_F(DialogsTest, TheFileDialogGivesEveryNameTypedAtOnce) {
+    MakePng(dir_.path() / "a.png");
+    MakePng(dir_.path() / "c.png");
+    QTimer::singleShot(0, [this] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("\"c.png\" \"a.png\""));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    SystemDesktopServices desktop;
+    EXPECT_EQ(desktop.ChooseImageFiles(window_->GetHWND(), 1, Q(dir_.path())),
+              (QStringList{Q(dir_.path() / "c.png"), Q(dir_.path() / "a.png")}));
+}
+
+// Several files chosen at once are added one after another, each as if chosen alone.
+TEST_F(DialogsTest, SeveralChosenFilesAreAllAdded) {
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        MakePng(dir_.path() / name);
+    }
+    AddImages({Q(dir_.path() / "b.png")});
+    desktop_.fileLists.push_back(
+        {Q(dir_.path() / "a.png"), Q(dir_.path() / "b.png"), Q(dir_.path() / "c.png")});
+    Click("btnAddFile");
+    QApplication::processEvents();
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"b.png", "a.png", "c.png"}));
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"File exists"});
 }
 
 } // namespace

@@ -175,10 +175,11 @@ TEST_F(ListCommandsTest, AMenuOpenedNearTheScreenEdgeStaysOnIt) {
     AddImages({Q(dir_.path() / "a.png")});
     QWidget* main = window_->GetHWND();
     const QRect available = main->screen()->availableGeometry();
-    // The window's bottom-right corner at the screen's: a menu there would reach past both edges.
-    main->move(available.right() - main->width() + 1, available.bottom() - main->height() + 1);
-    QApplication::processEvents();
+    // The list's bottom-right corner at the screen's: a menu there would reach past both edges.
     QTreeView* view = View();
+    const QPoint listCorner(view->viewport()->width() - 1, view->viewport()->height() - 1);
+    main->move(main->pos() + available.bottomRight() - view->viewport()->mapToGlobal(listCorner));
+    QApplication::processEvents();
     const QPoint nearCorner(view->viewport()->width() - 3, view->viewport()->height() - 3);
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, nearCorner);
     dialogs::PopupMenuWnd* menu = OpenedMenu("ListMenuWnd");

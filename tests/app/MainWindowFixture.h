@@ -64,9 +64,18 @@ public:
     QStringList startFolders; // where each file or folder dialog opened
     QStringList opened;
 
-    std::optional<QString> ChooseImageFile(QWidget*, int, const QString& startFolder) override {
+    // Several files chosen at once, answered before `files`.
+    std::deque<QStringList> fileLists;
+
+    QStringList ChooseImageFiles(QWidget*, int, const QString& startFolder) override {
         startFolders << startFolder;
-        return Next(files);
+        if (!fileLists.empty()) {
+            const QStringList chosen = fileLists.front();
+            fileLists.pop_front();
+            return chosen;
+        }
+        const std::optional<QString> file = Next(files);
+        return file ? QStringList{*file} : QStringList();
     }
     std::optional<QString> ChooseFolder(QWidget*, const QString& title,
                                         const QString& startFolder) override {
@@ -114,14 +123,22 @@ protected:
             if (onBox_) {
                 onBox_(request);
             }
-            return request.buttons == ui::MessageBoxButtons::OkCancel ? overwriteAnswer_
-                                                                      : ui::MessageBoxAnswer::Ok;
+            switch (request.buttons) {
+            case ui::MessageBoxButtons::OkCancel:
+                return overwriteAnswer_;
+            case ui::MessageBoxButtons::YesNo:
+                return questionAnswer_;
+            case ui::MessageBoxButtons::Ok:
+                break;
+            }
+            return ui::MessageBoxAnswer::Ok;
         });
         Open(1);
     }
 
     void TearDown() override {
         window_.reset();
+        ui::RefuseMessageBoxes(false);
         ui::SetMessageBoxAnswerer({});
         QDir::setCurrent(previousDir_);
         qputenv("HOME", previousHome_);
@@ -231,6 +248,7 @@ protected:
     std::vector<ui::MessageBoxRequest> boxes_;
     std::function<void(const ui::MessageBoxRequest&)> onBox_;
     ui::MessageBoxAnswer overwriteAnswer_ = ui::MessageBoxAnswer::Ok;
+    ui::MessageBoxAnswer questionAnswer_ = ui::MessageBoxAnswer::Ok; // boxes with Yes and No
     QString previousDir_;
     QByteArray previousHome_;
     QByteArray previousConfigHome_;

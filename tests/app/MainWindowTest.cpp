@@ -1,14 +1,21 @@
 // The main window driven through its real controls on Qt's offscreen platform: the skin of each
 // language, adding images by dialog and by drop, the list keys, sorting, the output folder, the
 // conversion end to end (the PDF read back by qpdf and poppler), jobs and closing.
+#include "ConversionJob.h"
 #include "DialogBuilderCallbackEx.h"
 #include "FileSizeText.h"
 #include "ImagelittleUI.h"
 #include "MainWindowFixture.h"
 #include "PdfTools.h"
+#include "UiTestSupport.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QFile>
+#include <QPushButton>
 #include <fstream>
+#include <map>
+#include <string_view>
 
 namespace nimbra::app::test {
 namespace {
@@ -140,11 +147,14 @@ TEST_F(MainWindowTest, FilesDroppedOnAnEditAreAddedAndNotTakenAsText) {
     EXPECT_EQ(ColumnTexts(1), (QStringList{"a.png", "b.png"}));
 }
 
+// The controls a running job switches off.
+const char* const kSwitchedOffByJobs[] = {
+    "btnStart",    "menubtn",     "btnAddFile",  "btnAddFolder",  "btnRemoveSel", "btnRemoveAll",
+    "btnDown",     "btnUp",       "BtnImageSet", "btnpathbrowse", "ComboOutput",  "EditPath",
+    "outfilename", "SetPassWord", "filelist",    "closebtn"};
+
 TEST_F(MainWindowTest, WhileAJobRunsTheSixteenControlsAreDeafAndComeBackAfter) {
-    const char* const deaf[] = {"btnStart",     "menubtn",       "btnAddFile",  "btnAddFolder",
-                                "btnRemoveSel", "btnRemoveAll",  "btnDown",     "btnUp",
-                                "BtnImageSet",  "btnpathbrowse", "ComboOutput", "EditPath",
-                                "outfilename",  "SetPassWord",   "filelist",    "closebtn"};
+    const auto& deaf = kSwitchedOffByJobs;
     MakePng(dir_.path() / "a.png");
     const bool wasEnabled = Find("btnpathbrowse")->IsEnabled();
     ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
@@ -161,6 +171,49 @@ TEST_F(MainWindowTest, WhileAJobRunsTheSixteenControlsAreDeafAndComeBackAfter) {
     for (const char* name : deaf) {
         EXPECT_TRUE(Find(name)->IsMouseEnabled()) << name;
     }
+}
+
+TEST_F(MainWindowTest, EveryPushButtonShowsAFocusRingInEveryLanguage) {
+    for (int language : {0, 1, 2}) {
+        Open(language);
+        window_->GetHWND()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_->GetHWND()));
+        int buttons = 0;
+        for (QPushButton* button : window_->GetHWND()->findChildren<QPushButton*>()) {
+            if (button->isVisible() && button->isEnabled()) {
+                ++buttons;
+                EXPECT_TRUE(nimbra::test::DrawsFocusRing(button))
+                    << language << " " << button->objectName().toStdString();
+            }
+        }
+        EXPECT_GE(buttons, 12) << language;
+    }
+}
+
+TEST_F(MainWindowTest, AfterAJobEveryControlIsReachableAndTheFocusIsBack) {
+    const char* const controls[] = {"btnStart",    "btnAddFile", "ComboOutput", "EditPath",
+                                    "outfilename", "filelist",   "closebtn"};
+    std::vector<Qt::FocusPolicy> before;
+    for (const char* name : controls) {
+        before.push_back(Find(name)->GetWidget()->focusPolicy());
+    }
+    window_->GetHWND()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_->GetHWND()));
+    QWidget* list = Find("filelist")->GetWidget();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    MakePng(dir_.path() / "a.png");
+    ASSERT_TRUE(Drop(list, {Q(dir_.path() / "a.png")}));
+    // Out of reach while the job runs, and the focus moved on.
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_FALSE(list->hasFocus());
+    WaitIdle();
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        EXPECT_EQ(Find(controls[i])->GetWidget()->focusPolicy(), before[i]) << controls[i];
+        EXPECT_TRUE(Find(controls[i])->GetWidget()->isEnabled()) << controls[i];
+    }
+    EXPECT_NE(before[5], Qt::NoFocus);
+    EXPECT_TRUE(list->hasFocus()) << "the focus is back on the list";
 }
 
 TEST_F(MainWindowTest, ADisabledWindowRefusesDropsAndCloseRequests) {
@@ -191,6 +244,83 @@ protected:
     }
     ui::CListUI* List() { return Find<ui::CListUI>("filelist"); }
 };
+
+TEST_F(ListWindowTest, SwitchedOffControlsRefuseEveryWayInAndKeepTheirLook) {
+    List()->SelectItem(0);
+    const QStringList order = ColumnTexts(1);
+    const QString folder = Edit("EditPath")->text();
+    const QString name = Edit("outfilename")->text();
+    // Switching off moves the focus on, and its ring with it; the look compared is the rest.
+    if (QWidget* focused = window_->GetHWND()->focusWidget()) {
+        focused->clearFocus();
+    }
+    std::map<std::string, QImage> looks;
+    for (const char* name : kSwitchedOffByJobs) {
+        looks[name] = Find(name)->GetWidget()->grab().toImage();
+    }
+    window_->EnableControls(false);
+    // Answers that a dialog of Add images, Add folder or Browse would take.
+    desktop_.files = {Q(dir_.path() / "a.png")};
+    desktop_.folders = {Q(dir_.path())};
+    ui::CPaintManagerUI& manager = window_->GetPaintManager();
+    for (const char* name : kSwitchedOffByJobs) {
+        QWidget* widget = Find(name)->GetWidget();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_TRUE(accessible->state().disabled) << name;
+        EXPECT_EQ(widget->grab().toImage(), looks[name]) << name;
+        if (QAccessibleActionInterface* actions = accessible->actionInterface()) {
+            for (const QString& action : actions->actionNames()) {
+                actions->doAction(action);
+            }
+        }
+        if (QAccessibleEditableTextInterface* text = accessible->editableTextInterface()) {
+            text->replaceText(0, accessible->textInterface()->characterCount(),
+                              QStringLiteral("typed"));
+            text->insertText(0, QStringLiteral("typed"));
+            accessible->setText(QAccessible::Value, QStringLiteral("typed"));
+        }
+        manager.SendNotify(Find(name), QStringLiteral("click"));
+        manager.SendNotify(Find(name), QStringLiteral("menu"), 0, 0, true);
+    }
+    for (const char* type : {"menu_DeleteAll", "menu_DeleteThis", "menu_Down", "menu_DocInfo"}) {
+        manager.SendNotify(List(), QString::fromLatin1(type));
+    }
+    manager.SendNotify(List()->GetHeader()->GetItemAt(1), QStringLiteral("headerclick"));
+    manager.SendNotify(List()->GetItemAt(0), QStringLiteral("itemactivate"));
+    Key(View(), Qt::Key_Delete);
+    window_->HandleListKey(Qt::Key_Down);
+    QApplication::processEvents();
+
+    EXPECT_EQ(window_->RunningJobs(), 0);
+    EXPECT_EQ(ColumnTexts(1), order);
+    EXPECT_EQ(Edit("EditPath")->text(), folder);
+    EXPECT_EQ(Edit("outfilename")->text(), name);
+    EXPECT_EQ(List()->GetCurSel(), 0);
+    EXPECT_EQ(desktop_.files.size(), 1u);
+    EXPECT_EQ(desktop_.folders.size(), 1u);
+    EXPECT_TRUE(desktop_.opened.isEmpty());
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(window_->GetHWND()->isVisible());
+    EXPECT_FALSE(window_->IsQuitRequested());
+    EXPECT_FALSE(qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget())->view()->isVisible());
+    EXPECT_EQ(Find<ui::CComboUI>("ComboOutput")->GetCurSel(), 0);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        EXPECT_TRUE(top == window_->GetHWND() || !top->isVisible())
+            << top->objectName().toStdString() << " opened";
+    }
+    EXPECT_TRUE(Find("minbtn")->IsLive());
+
+    window_->EnableControls(true);
+    for (const char* name : kSwitchedOffByJobs) {
+        const bool browse = std::string_view(name) == "btnpathbrowse"; // off for the desktop
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(Find(name)->GetWidget())->state().disabled,
+                  browse)
+            << name;
+    }
+    Click("btnRemoveAll");
+    EXPECT_EQ(View()->model()->rowCount(), 0);
+}
 
 TEST_F(ListWindowTest, HeaderClicksSortAndTheSelectedPositionStays) {
     List()->SelectItem(0);
@@ -387,6 +517,68 @@ TEST_F(ConvertWindowTest, ClosingDuringAJobWaitsForItThenEnds) {
     WaitIdle();
     EXPECT_TRUE(window_->IsQuitRequested());
     EXPECT_TRUE(nimbra::test::QpdfCheck(Output()));
+}
+
+class CloseDuringJobTest : public ConvertWindowTest {
+protected:
+    // The window manager closes the window while the job waits for its overwrite question, and
+    // the offer to stop the job gets `answer`; returns the boxes shown.
+    void CloseWhileTheJobAsks(ui::MessageBoxAnswer answer) {
+        std::ofstream(Output()) << "precious";
+        questionAnswer_ = answer;
+        onBox_ = [this](const ui::MessageBoxRequest& request) {
+            if (request.buttons == ui::MessageBoxButtons::OkCancel) {
+                window_->GetHWND()->close();
+                QApplication::processEvents();
+                EXPECT_FALSE(window_->IsQuitRequested());
+            }
+        };
+        Click("btnStart");
+        WaitIdle();
+        ASSERT_GE(boxes_.size(), 2u);
+        EXPECT_EQ(boxes_[1].text, QStringLiteral("Nimbra will close when the running job has "
+                                                 "ended.\nCancel the job and close now?"));
+        EXPECT_EQ(boxes_[1].buttons, ui::MessageBoxButtons::YesNo);
+        EXPECT_EQ(boxes_[1].defaultButton, ui::MessageBoxAnswer::No);
+        EXPECT_EQ(boxes_[1].owner, window_->GetHWND());
+        EXPECT_TRUE(window_->IsQuitRequested());
+    }
+};
+
+TEST_F(CloseDuringJobTest, StoppingTheJobWritesNothingAndEnds) {
+    CloseWhileTheJobAsks(ui::MessageBoxAnswer::Yes);
+    EXPECT_EQ(boxes_.size(), 2u);
+    std::ifstream in(Output());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+}
+
+TEST_F(CloseDuringJobTest, KeepingTheJobFinishesItThenEnds) {
+    CloseWhileTheJobAsks(ui::MessageBoxAnswer::No);
+    EXPECT_EQ(BoxTexts().back(), QStringLiteral("Success!"));
+    EXPECT_TRUE(nimbra::test::QpdfCheck(Output()));
+}
+
+TEST_F(ConvertWindowTest, TerminatingDuringAJobStopsItWritesNothingAndAsksNothing) {
+    std::ofstream(Output()) << "precious";
+    onBox_ = [this](const ui::MessageBoxRequest&) {
+        window_->Terminate();
+        EXPECT_FALSE(window_->IsQuitRequested()); // the job has not ended yet
+    };
+    Click("btnStart");
+    WaitIdle();
+    EXPECT_EQ(boxes_.size(), 1u); // the overwrite question, asked before the request came
+    std::ifstream in(Output());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / "out"), {}), 1);
+    EXPECT_TRUE(window_->IsQuitRequested());
+    // Nothing asks or tells the user any more.
+    window_->ShowMessage(nimbra::kMsgSuccess);
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(MainWindowTest, TerminatingWhenIdleEndsAtOnce) {
+    window_->Terminate();
+    EXPECT_TRUE(window_->IsQuitRequested());
 }
 
 TEST_F(ListWindowTest, RebuildingTheSkinEmptiesTheListAndReadsTheSettingsAgain) {

@@ -2,6 +2,8 @@
 #include "JpegFixtures.h"
 #include "PdfTools.h"
 #include "TempDir.h"
+#include "TiffFixtures.h"
+#include "WebpFixtures.h"
 
 #include <filesystem>
 #include <fstream>
@@ -84,7 +86,9 @@ TEST_F(NimbraConvertTest, UsageErrorsNameTheOption) {
         {image + out + " --scale 501", "--scale"},
         {image + out + " --opacity -1", "--opacity"},
         {image + out + " --rotate 45", "--rotate"},
-        {image + out + " --page-size letter", "--page-size"},
+        {image + out + " --page-size tabloid", "--page-size"},
+        {image + out + " --page-size 10001x100", "--page-size"},
+        {image + out + " --page-orientation sideways", "--page-orientation"},
         {image + out + " --page-size 0x100", "--page-size"},
         {image + out + " --margins 1,2,3", "--margins"},
         {image, "--output"},
@@ -195,6 +199,44 @@ TEST_F(NimbraConvertTest, SettingsFileGivesThePageOptionsAndFlagsOverrideThem) {
     EXPECT_EQ(info["Page rot"], "0");
 }
 
+TEST_F(NimbraConvertTest, PageSizesAndOrientationRules) {
+    const std::string wide = ShellQuote(bmp("wide.bmp", 40)); // 40 x 5 pixels
+    test::BmpOptions tallOptions;
+    tallOptions.width = 10;
+    tallOptions.height = 30;
+    tallOptions.xPixelsPerMetre = tallOptions.yPixelsPerMetre = 5669; // 144 dpi
+    const std::string tall = dir.file("tall.bmp");
+    test::WriteBmp(tall, tallOptions);
+    const std::string both = wide + " " + ShellQuote(tall);
+    using Boxes = std::vector<test::PageBox>;
+    const struct {
+        std::string options;
+        Boxes boxes;
+    } cases[] = {
+        {"--page-size letter", {{0, 0, 612, 792}, {0, 0, 612, 792}}},
+        {"--page-size LEGAL --page-orientation landscape", {{0, 0, 1008, 612}, {0, 0, 1008, 612}}},
+        {"--page-size a3 --page-orientation auto", {{0, 0, 1191, 842}, {0, 0, 842, 1191}}},
+        {"--page-size a5 --page-orientation portrait", {{0, 0, 420, 595}, {0, 0, 420, 595}}},
+        // 72 dpi where the file states none, its own resolution otherwise; margins around.
+        {"--page-size image --margins 10,10,10,10", {{0, 0, 60, 25}, {0, 0, 25, 35}}},
+    };
+    for (const auto& c : cases) {
+        const std::string output = dir.file("sizes.pdf");
+        const CommandRun run =
+            Convert(both + " -o " + ShellQuote(output) + " --force --quiet " + c.options);
+        ASSERT_EQ(run.exitCode, 0) << c.options << "\n" << run.output;
+        EXPECT_TRUE(test::QpdfCheck(output)) << c.options;
+        const Boxes boxes = test::PageMediaBoxes(output);
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << c.options;
+        for (size_t page = 0; page < boxes.size(); ++page) {
+            for (size_t i = 0; i < 4; ++i) {
+                EXPECT_NEAR(boxes[page][i], c.boxes[page][i], 0.02)
+                    << c.options << ", page " << page + 1;
+            }
+        }
+    }
+}
+
 TEST_F(NimbraConvertTest, InfoPrintsOneLinePerImage) {
     test::BmpOptions options;
     options.width = 13;
@@ -208,7 +250,39 @@ TEST_F(NimbraConvertTest, InfoPrintsOneLinePerImage) {
     char dpi[32];
     std::snprintf(dpi, sizeof dpi, "%f", double(float(11811 * 0.0254)));
     EXPECT_EQ(run.output, dir.file("a.bmp") + "\tBMP\t7\t13\t" + dpi + "\t" + dpi +
-                              "\t8\t24\tNone\tRGB\tOtherCCITTEncoding\n");
+                              "\t8\t24\tNone\tRGB\tOtherCCITTEncoding\t1\n");
+}
+
+TEST_F(NimbraConvertTest, EveryPageOfAMultiPageFileUnlessTheFirstPageOnlyIsAsked) {
+    const std::string tiff = dir.file("scan.tif");
+    test::WriteTiffPages(tiff, {{.width = 11}, {.width = 12}, {.width = 13}});
+    const std::string cover = bmp("cover.bmp", 7);
+    const std::string output = dir.file("out.pdf");
+    CommandRun run = Convert(ShellQuote(cover) + " " + ShellQuote(tiff) + " -o " +
+                             ShellQuote(output) + " --quiet");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(imageWidths(output), (std::vector<int>{7, 11, 12, 13}));
+    run = Convert(ShellQuote(cover) + " " + ShellQuote(tiff) + " -o " + ShellQuote(output) +
+                  " --quiet --force --first-page-only");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(imageWidths(output), (std::vector<int>{7, 11}));
+
+    run = Convert("--info " + ShellQuote(tiff));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.rfind('\t')), "\t3\n");
+}
+
+TEST_F(NimbraConvertTest, WebpConvertsAndIsDescribed) {
+    const std::string webp = dir.file("photo.webp");
+    test::WriteWebp(webp, {.width = 21, .height = 9, .lossless = true}, dir.path().string());
+    const std::string output = dir.file("out.pdf");
+    CommandRun run = Convert(ShellQuote(webp) + " -o " + ShellQuote(output) + " --quiet");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(imageWidths(output), std::vector<int>{21});
+    run = Convert("--info " + ShellQuote(webp));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, webp + "\tWebP\t9\t21\t72.000000\t72.000000\t8\t24\tVP8L\tRGB\t"
+                                 "OtherCCITTEncoding\t1\n");
 }
 
 TEST_F(NimbraConvertTest, SmallerQualityFromOptionsOrSettingsAndTheSizeIsPrinted) {

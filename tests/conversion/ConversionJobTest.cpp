@@ -10,9 +10,12 @@
 #include "TempDir.h"
 
 #include <QFile>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace nimbra {
 namespace {
@@ -253,6 +256,27 @@ TEST_F(ConversionJobTest, CancellingWritesNothingAndSaysNothing) {
     EXPECT_EQ(host.settings, before);
     EXPECT_EQ(ReadAll(Output()), "precious");
     EXPECT_EQ(host.steps.back(), "stopped");
+}
+
+TEST_F(ConversionJobTest, TheProgressCountsEachImageOnce) {
+    JobProgress progress;
+    std::atomic<bool> finished{false};
+    int64_t largestDone = 0;
+    int64_t largestTotal = 0;
+    std::thread watcher([&] {
+        while (!finished.load()) {
+            largestDone = std::max(largestDone, progress.done.load());
+            largestTotal = std::max(largestTotal, progress.total.load());
+            std::this_thread::yield();
+        }
+    });
+    EXPECT_EQ(RunConversion(host, &progress), ConversionEnding::Success);
+    finished = true;
+    watcher.join();
+    EXPECT_EQ(progress.done.load(), 2);
+    EXPECT_EQ(progress.total.load(), 2);
+    EXPECT_LE(largestDone, 2);
+    EXPECT_LE(largestTotal, 2);
 }
 
 TEST_F(ConversionJobTest, PasswordsAndScaleReachTheDocument) {

@@ -50,6 +50,9 @@ ConversionSettings Customised() {
     settings.marginRight = "30";
     settings.marginBottom = "40";
     settings.rotation = QStringLiteral("90°");
+    settings.pageSizeFrom = QStringLiteral("image");
+    settings.pageOrientation = QStringLiteral("landscape");
+    settings.firstPageOnly = true;
     settings.imageQuality = "Smaller";
     settings.maxDpi = "200";
     settings.jpegQuality = "60";
@@ -90,6 +93,8 @@ TEST_F(ConversionSettingsTest, NewAndResetRecords) {
     EXPECT_EQ(settings.marginRight, "0");
     EXPECT_EQ(settings.marginBottom, "0");
     EXPECT_EQ(settings.rotation, QString::fromUtf16(u"0\u00B0"));
+    EXPECT_EQ(settings.pageSizeFrom, "width-height");
+    EXPECT_EQ(settings.pageOrientation, "as-set");
     EXPECT_EQ(settings.imageQuality, "Original");
     EXPECT_EQ(settings.maxDpi, "150");
     EXPECT_EQ(settings.jpegQuality, "80");
@@ -112,7 +117,9 @@ TEST_F(ConversionSettingsTest, ReadsEveryValueWithoutRegardToCase) {
                                          "[bottom]\nBottom=4\n[rotate]\nROTATE=180\xC2\xB0\n"
                                          "[bline]\nBLINE=true\n[SCALE]\nScale=50\n"
                                          "[opacity]\nOPACITY=60\n[outname]\nfilename=x.pdf\n"
-                                         "[outpath]\nfilepath=/srv/out/\n",
+                                         "[outpath]\nfilepath=/srv/out/\n"
+                                         "[pagesize]\nSIZEFROM=Image\n"
+                                         "[PAGEORIENTATION]\norientation=Auto\n",
                                          settings);
     EXPECT_EQ(settings.pageWidth, "700");
     EXPECT_EQ(settings.pageHeight, "900");
@@ -127,6 +134,11 @@ TEST_F(ConversionSettingsTest, ReadsEveryValueWithoutRegardToCase) {
     EXPECT_EQ(output.fileName, "x.pdf");
     EXPECT_EQ(output.folder, "/srv/out/");
     EXPECT_EQ(output.folderChoice, 2);
+    EXPECT_EQ(settings.pageSizeFrom, "Image");
+    EXPECT_EQ(settings.pageOrientation, "Auto");
+    const pdf::PageOptions page = PageOptionsFrom(settings);
+    EXPECT_TRUE(page.sizeFromImage);
+    EXPECT_EQ(page.orientation, pdf::PageOrientation::Auto);
     // Passwords never come from the file.
     EXPECT_FALSE(settings.encryptOwner || settings.encryptUser);
     EXPECT_TRUE(settings.ownerPassword.isEmpty() && settings.userPassword.isEmpty());
@@ -177,6 +189,24 @@ TEST_F(ConversionSettingsTest, FastWebViewOnlyForTrue) {
         loadFile(c.content, settings);
         EXPECT_EQ(settings.linearize, c.expected) << c.content.toStdString();
     }
+}
+
+TEST_F(ConversionSettingsTest, FirstPageOnlyIsKeptUnderAKeyOfItsOwn) {
+    ConversionSettings settings = Defaults();
+    EXPECT_FALSE(settings.firstPageOnly);
+    loadFile("[Width]\nSizeWidth=700\n", settings); // a file of before the option
+    EXPECT_FALSE(settings.firstPageOnly);
+
+    settings.firstPageOnly = true;
+    ASSERT_TRUE(SaveConversionSettings(locations.settingsFile, settings, "a.pdf", "/tmp/"));
+    EXPECT_NE(ReadAll(locations.settingsFile).indexOf("[Pages]\nFirstPageOnly=TRUE"), -1)
+        << ReadAll(locations.settingsFile).toStdString();
+    ConversionSettings loaded;
+    LoadConversionSettings(loaded, locations);
+    EXPECT_TRUE(loaded.firstPageOnly);
+    EXPECT_EQ(loaded.pageWidth, "700");
+    ResetConversionSettings(loaded);
+    EXPECT_FALSE(loaded.firstPageOnly);
 }
 
 TEST_F(ConversionSettingsTest, LongValuesAreCutToTheirBuffers) {
@@ -251,9 +281,12 @@ TEST_F(ConversionSettingsTest, SavesEveryKeyInOrderWithoutPasswords) {
                        "[Right]\nRight=30\n"
                        "[Bottom]\nBottom=40\n"
                        "[Rotate]\nRotate=90\xC2\xB0\n"
+                       "[PageSize]\nSizeFrom=image\n"
+                       "[PageOrientation]\nOrientation=landscape\n"
                        "[ImageQuality]\nQuality=Smaller\n"
                        "[MaxDpi]\nMaxDpi=200\n"
-                       "[JpegQuality]\nJpegQuality=60\n");
+                       "[JpegQuality]\nJpegQuality=60\n"
+                       "[Pages]\nFirstPageOnly=TRUE\n");
     EXPECT_FALSE(written.contains("Secret"));
 
     ConversionSettings plain = Defaults();

@@ -23,6 +23,7 @@ pdf::DocumentOptions ThroughConversionSettings(const std::string& path) {
     pdf::DocumentOptions document;
     document.page = PageOptionsFrom(settings);
     document.linearize = settings.linearize;
+    document.firstPageOnly = settings.firstPageOnly;
     document.images = ImageQualityFrom(settings);
     return document;
 }
@@ -44,7 +45,10 @@ void ExpectSameOptions(const pdf::DocumentOptions& actual, const pdf::DocumentOp
     EXPECT_TRUE(Same(a.scalePercent, e.scalePercent)) << what << ": " << a.scalePercent;
     EXPECT_TRUE(Same(a.opacityPercent, e.opacityPercent)) << what << ": " << a.opacityPercent;
     EXPECT_EQ(a.rotation, e.rotation) << what;
+    EXPECT_EQ(a.sizeFromImage, e.sizeFromImage) << what;
+    EXPECT_EQ(a.orientation, e.orientation) << what;
     EXPECT_EQ(actual.linearize, expected.linearize) << what;
+    EXPECT_EQ(actual.firstPageOnly, expected.firstPageOnly) << what;
     EXPECT_EQ(actual.images.quality, expected.images.quality) << what;
     EXPECT_EQ(actual.images.maxDpi, expected.images.maxDpi) << what;
     EXPECT_EQ(actual.images.jpegQuality, expected.images.jpegQuality) << what;
@@ -63,6 +67,8 @@ struct PageCase {
     int rotation = 0;
     bool linearize = false;
     Kind kind = Kind::File;
+    bool sizeFromImage = false;
+    pdf::PageOrientation orientation = pdf::PageOrientation::AsSet;
 };
 
 std::string Line(const std::string& section, const std::string& key, const std::string& value) {
@@ -124,6 +130,13 @@ std::vector<PageCase> PageCases() {
         {"fast web view TRUE and more", Line("BLine", "bLine", "TRUEx")},
         {"fast web view 1", Line("BLine", "bLine", "1")},
         {"fast web view overlong", Line("BLine", "bLine", "TRUE" + std::string(300, 'x'))},
+        {"page size from the image, orientation auto",
+         Line("pagesize", "SIZEFROM", "Image") + Line("PageOrientation", "Orientation", "AUTO"),
+         S::Read, 595, 100, 0, false, Kind::File, true, pdf::PageOrientation::Auto},
+        {"landscape", Line("PageOrientation", "Orientation", "landscape"), S::Read, 595, 100, 0,
+         false, Kind::File, false, pdf::PageOrientation::Landscape},
+        {"unknown texts read as the defaults",
+         Line("PageSize", "SizeFrom", "images") + Line("PageOrientation", "Orientation", "up")},
         {"image quality smaller",
          "[ImageQuality]\nQuality=smaller\n[MaxDpi]\nMaxDpi=300\n[JpegQuality]\nJpegQuality=90\n",
          S::Read},
@@ -159,6 +172,31 @@ TEST(SettingsPageOptionsTest, ReadsWhatTheDesktopProgramReads) {
         EXPECT_TRUE(Same(read.options.page.scalePercent, c.scale)) << c.what;
         EXPECT_EQ(read.options.page.rotation, c.rotation) << c.what;
         EXPECT_EQ(read.options.linearize, c.linearize) << c.what;
+        EXPECT_EQ(read.options.page.sizeFromImage, c.sizeFromImage) << c.what;
+        EXPECT_EQ(read.options.page.orientation, c.orientation) << c.what;
+    }
+}
+
+TEST(SettingsPageOptions, FirstPageOnlyIsReadFromItsOwnKeyAsTheDesktopReadsIt) {
+    const struct {
+        std::string content;
+        bool expected;
+    } cases[] = {
+        {"", false}, // a file of before the option: every page
+        {Line("Pages", "FirstPageOnly", "TRUE"), true},
+        {Line("pages", "firstpageonly", "true"), true},
+        {Line("Pages", "FirstPageOnly", "FALSE"), false},
+        {Line("Pages", "FirstPageOnly", "1"), false},
+        {Line("BLine", "FirstPageOnly", "TRUE"), false},
+    };
+    test::TempDir dir;
+    const std::string path = dir.file("OutPutSet.ini");
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "[Width]\nSizeWidth=600\n"
+                                                                << c.content;
+        const SettingsPageOptions read = PageOptionsFromSettingsFile(path);
+        EXPECT_EQ(read.options.firstPageOnly, c.expected) << c.content;
+        ExpectSameOptions(read.options, ThroughConversionSettings(path), c.content);
     }
 }
 

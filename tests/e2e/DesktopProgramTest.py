@@ -107,8 +107,12 @@ def press(button):
 
 
 def press_in(root, name, role="push button"):
-    button = wait_for(f"{role} {name!r}", lambda: find(root, role, name))
-    press(button)
+    """Presses the control once it is there and can be pressed (a job may still hold it)."""
+    def sensitive():
+        node = find(root, role, name)
+        return node if node is not None and node.getState().contains(
+            pyatspi.STATE_SENSITIVE) else None
+    press(wait_for(f"{role} {name!r} sensitive", sensitive))
 
 
 def answer_box(text, button):

@@ -26,6 +26,8 @@ shift 3
 # and allocates tens of megabytes per image look out of memory with 26 MB live. 64 MB keeps
 # the limit about what an input holds.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
+# Leaks of third-party decoders that no caller can free (see the file) are not findings.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan-suppressions.txt}
 corpus_root=$(cd "$(dirname "$0")" && pwd)/corpus
 log_dir=$(cd "$(dirname "$log")" && pwd)
 

@@ -1,5 +1,7 @@
 #include "ImageEntry.h"
 
+#include "LocalizedString.h"
+
 #include <gtest/gtest.h>
 
 namespace nimbra {
@@ -26,7 +28,10 @@ TEST(ImageEntryTest, TypeNames) {
         {4, "BMP"},
         {5, "JPEG2K"},
         {6, "JBIG2"},
-        {7, "Other type"},
+        {7, "WebP"},
+        {8, "HEIC"},
+        {9, "AVIF"},
+        {10, "Other type"},
         {10000, "Other type"},
         {0xFFFFFFFF, "Other type"},
     };
@@ -61,6 +66,25 @@ TEST(ImageEntryTest, CellTexts) {
     }
     const ImageEntry largest{"n", 4294967295u, 4294967295u, 6, "/"};
     EXPECT_EQ(CellText(largest, 2), "4294967295");
+}
+
+TEST(ImageEntryTest, AFileOfSeveralPagesShowsItsPageCountInEachLanguage) {
+    const ImageEntry scan{"scan.tif", 2200, 1700, 3, "/x/", 12};
+    const ImageEntry photo{"photo.heic", 3024, 4032, 8, "/x/", 1};
+    const struct {
+        int uiLanguage; // 0 Chinese, 1 English, 2 Japanese
+        QString text;
+    } cases[] = {
+        {1, QStringLiteral("TIFF (12 pages)")},
+        {0, QStringLiteral("TIFF（12 页）")},
+        {2, QStringLiteral("TIFF（12 ページ）")},
+    };
+    for (const auto& c : cases) {
+        SetStringLanguage(c.uiLanguage);
+        EXPECT_EQ(CellText(scan, 4), c.text) << c.uiLanguage;
+        EXPECT_EQ(CellText(photo, 4), "HEIC") << c.uiLanguage;
+    }
+    SetStringLanguage(1);
 }
 
 TEST(ImageEntryTest, CellTextsAreCutTo259CodeUnits) {

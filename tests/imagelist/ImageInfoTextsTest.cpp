@@ -4,19 +4,36 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace nimbra {
 namespace {
 
 TEST(ImageInfoTextsTest, CompressionNames) {
     SetStringLanguage(1);
-    const char* names[] = {
-        "None",         "FlateDecode",    "LZWDecode",       "RunLengthDecode", "MS_RLE4",
-        "MS_RLE8",      "CCITTFaxDecode", "DCTDecode",       "Jpeg2K",          "Jbig2",
-        "SGILOGDecode", "SGILOG24Decode", "CCITTFaxDecode3", "CCITTFaxDecode4"};
-    for (int value = 0; value < 14; ++value) {
+    const char* names[] = {"None",
+                           "FlateDecode",
+                           "LZWDecode",
+                           "RunLengthDecode",
+                           "MS_RLE4",
+                           "MS_RLE8",
+                           "CCITTFaxDecode",
+                           "DCTDecode",
+                           "Jpeg2K",
+                           "Jbig2",
+                           "SGILOGDecode",
+                           "SGILOG24Decode",
+                           "CCITTFaxDecode3",
+                           "CCITTFaxDecode4",
+                           "VP8",
+                           "VP8L",
+                           "HEVC",
+                           "AV1"};
+    const int count = static_cast<int>(std::size(names));
+    for (int value = 0; value < count; ++value) {
         EXPECT_EQ(CompressionText(value), QLatin1String(names[value])) << value;
     }
-    EXPECT_EQ(CompressionText(14), "Undentified ");
+    EXPECT_EQ(CompressionText(count), "Undentified ");
     EXPECT_EQ(CompressionText(-1), "Undentified ");
 }
 

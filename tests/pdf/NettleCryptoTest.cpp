@@ -1,5 +1,6 @@
-#include "CryptoTestSupport.h"
 #include "NettleCrypto.h"
+
+#include "CryptoTestSupport.h"
 
 #include <algorithm>
 #include <cstdint>

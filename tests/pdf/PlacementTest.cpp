@@ -124,6 +124,200 @@ TEST(PlacementTest, RefusesBadParameters) {
     EXPECT_THROW(ValidatePageOptions(opaque), PtlException);
 }
 
+// The page each image gets: its size from the image or as set, then turned by the orientation
+// rule; the image is placed on that page by the same rule as always.
+struct PageCase {
+    const char* name;
+    PageOptions options;
+    PageImage image;
+    double pageWidth, pageHeight;
+    double x, y, width, height;
+};
+
+PageOptions Options(float w, float h, bool fromImage, PageOrientation orientation, float margin = 0,
+                    float scale = 100) {
+    PageOptions page = Page(w, h, margin, margin, margin, margin, scale);
+    page.sizeFromImage = fromImage;
+    page.orientation = orientation;
+    return page;
+}
+
+class PageForImageTest : public testing::TestWithParam<PageCase> {};
+
+TEST_P(PageForImageTest, SizesTurnsAndPlaces) {
+    const PageCase& c = GetParam();
+    const PagePlacement placed = PlaceOnPage(c.options, c.image);
+    EXPECT_NEAR(placed.page.pageWidth, c.pageWidth, 1e-3);
+    EXPECT_NEAR(placed.page.pageHeight, c.pageHeight, 1e-3);
+    EXPECT_FALSE(placed.page.sizeFromImage);
+    EXPECT_NEAR(placed.image.x, c.x, 1e-3);
+    EXPECT_NEAR(placed.image.y, c.y, 1e-3);
+    EXPECT_NEAR(placed.image.width, c.width, 1e-3);
+    EXPECT_NEAR(placed.image.height, c.height, 1e-3);
+}
+
+using O = PageOrientation;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageForImageTest,
+    testing::Values(
+        PageCase{"AsSetKeepsTheSize",
+                 Options(595, 842, false, O::AsSet),
+                 {800, 400, 1},
+                 595,
+                 842,
+                 0,
+                 272.25,
+                 595,
+                 297.5},
+        PageCase{"LandscapeTurnsAPortraitPage",
+                 Options(595, 842, false, O::Landscape),
+                 {800, 400, 1},
+                 842,
+                 595,
+                 0,
+                 87,
+                 842,
+                 421},
+        PageCase{"PortraitTurnsALandscapePage",
+                 Options(842, 595, false, O::Portrait),
+                 {800, 400, 1},
+                 595,
+                 842,
+                 0,
+                 272.25,
+                 595,
+                 297.5},
+        PageCase{"AutoGivesAWideImageALandscapePage",
+                 Options(595, 842, false, O::Auto),
+                 {800, 400, 1},
+                 842,
+                 595,
+                 0,
+                 87,
+                 842,
+                 421},
+        PageCase{"AutoGivesATallImageAPortraitPage",
+                 Options(842, 595, false, O::Auto),
+                 {400, 800, 1},
+                 595,
+                 842,
+                 87,
+                 0,
+                 421,
+                 842},
+        // Stored wide, recorded as turned a quarter: it stands tall, so the page stands tall.
+        PageCase{"AutoFollowsTheRecordedOrientation",
+                 Options(842, 595, false, O::Auto),
+                 {800, 400, 6},
+                 595,
+                 842,
+                 87,
+                 0,
+                 421,
+                 842},
+        PageCase{"AutoLeavesASquareImageAsSet",
+                 Options(842, 595, false, O::Auto),
+                 {500, 500, 1},
+                 842,
+                 595,
+                 123.5,
+                 0,
+                 595,
+                 595},
+        // 300 dpi: 2480 x 3508 pixels are 595.2 x 841.92 points; margins go around them.
+        PageCase{"ImageSizeAtItsResolution",
+                 Options(1, 1, true, O::AsSet, 36),
+                 {2480, 3508, 1, 300, 300},
+                 667.2,
+                 913.92,
+                 36,
+                 36,
+                 595.2,
+                 841.92},
+        PageCase{"ImageWithoutResolutionIs72Dpi",
+                 Options(1, 1, true, O::AsSet),
+                 {640, 480, 1, 72, 72},
+                 640,
+                 480,
+                 0,
+                 0,
+                 640,
+                 480},
+        PageCase{"ImageSizeStandsUpright",
+                 Options(1, 1, true, O::AsSet),
+                 {640, 480, 6, 144, 72},
+                 480,
+                 320,
+                 0,
+                 0,
+                 480,
+                 320},
+        PageCase{"ImageSizeScaleStillApplies",
+                 Options(1, 1, true, O::AsSet, 0, 50),
+                 {100, 100, 1},
+                 100,
+                 100,
+                 25,
+                 25,
+                 50,
+                 50},
+        PageCase{"ImageSizeTurnedByTheRule",
+                 Options(1, 1, true, O::Portrait),
+                 {640, 480, 1},
+                 480,
+                 640,
+                 0,
+                 140,
+                 480,
+                 360},
+        // Larger than the largest page: reduced to fit, margins kept.
+        PageCase{"ImageSizeReducedToTheLargestPage",
+                 Options(1, 1, true, O::AsSet, 100),
+                 {20000, 10000, 1},
+                 10000,
+                 5100,
+                 100,
+                 100,
+                 9800,
+                 4900}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The one check behind Save in the dialog, the command line and the conversion.
+TEST(PlacementTest, CheckPageOptionsNamesTheFieldAndItsRange) {
+    using F = PageOptionField;
+    struct Case {
+        const char* name;
+        PageOptions page;
+        std::optional<F> field;
+        double high;
+    };
+    PageOptions turned = Page(400, 800, 0, 250, 0, 250); // fits as set, not when turned
+    turned.orientation = PageOrientation::Landscape;
+    PageOptions imageSized = Page(0, 0, 20, 20, 20, 20); // the typed size is not used
+    imageSized.sizeFromImage = true;
+    const Case cases[] = {
+        {"A4 as it is", Page(595, 842), std::nullopt, 0},
+        {"largest page", Page(10000, 10000), std::nullopt, 0},
+        {"width beyond the largest page", Page(99999, 842), F::PageWidth, 10000},
+        {"height 0", Page(595, 0), F::PageHeight, 10000},
+        {"negative margin", Page(595, 842, 0, 0, -1, 0), F::MarginRight, 10000},
+        {"scale beyond 500", Page(595, 842, 0, 0, 0, 0, 501), F::Scale, 500},
+        {"margins across", Page(595, 842, 300, 0, 295, 0), F::MarginsAcross, 595},
+        {"margins down", Page(595, 842, 0, 421, 0, 421), F::MarginsDown, 842},
+        {"margins against the shorter side when turned", turned, F::MarginsDown, 400},
+        {"image-sized page", imageSized, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        const auto problem = CheckPageOptions(c.page);
+        ASSERT_EQ(problem.has_value(), c.field.has_value()) << c.name;
+        if (problem) {
+            EXPECT_EQ(problem->field, *c.field) << c.name;
+            EXPECT_EQ(problem->high, c.high) << c.name;
+            EXPECT_THROW(ValidatePageOptions(c.page), PtlException) << c.name;
+        }
+    }
+}
+
 TEST(PlacementTest, ContentClipsToThePageAndUsesTheGraphicsState) {
     PageOptions page = Page(200, 100);
     const Placement p = PlaceImage(page, 10, 10, 3);

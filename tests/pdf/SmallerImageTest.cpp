@@ -277,8 +277,8 @@ TEST_P(SmallerKindTest, StoresWhatTheTableSays) {
     EXPECT_EQ(row.color, c.color);
     EXPECT_EQ(row.bitsPerComponent, c.bits);
     const TargetSize target =
-        SmallerTargetSize(OptionsFor(ImageQuality::Smaller).page, source.width, source.height,
-                          c.orientation, kTargetDpi);
+        SmallerTargetSize(OptionsFor(ImageQuality::Smaller).page,
+                          PageImage{source.width, source.height, c.orientation}, kTargetDpi);
     if (c.downscaled) {
         ASSERT_TRUE(target.reduces);
         EXPECT_EQ(uint32_t(row.width), target.width);

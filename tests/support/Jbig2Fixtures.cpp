@@ -89,8 +89,6 @@ std::vector<uint8_t> Header(const Segment& s) {
 
 SourceImage WriteJbig2(const std::string& path, const Jbig2Options& o) {
     const SourceImage bitmap = MakeBitmap(o.width, o.height);
-    const std::vector<uint8_t> mmr = EncodeMmr(bitmap, path + ".mmr.tif");
-    std::remove((path + ".mmr.tif").c_str());
 
     std::vector<Segment> segments;
     uint32_t number = 0;
@@ -103,9 +101,12 @@ SourceImage WriteJbig2(const std::string& path, const Jbig2Options& o) {
         segments.push_back({number++, kExtension, 0, comment});
     }
     for (uint32_t page = 1; page <= o.pages; ++page) {
+        const uint32_t height = o.pagesDiffer ? o.height + 2 * (page - 1) : o.height;
+        const std::vector<uint8_t> mmr = EncodeMmr(MakeBitmap(o.width, height), path + ".mmr.tif");
+        std::remove((path + ".mmr.tif").c_str());
         std::vector<uint8_t> info;
         PutBe32(info, o.width);
-        PutBe32(info, o.striped ? 0xffffffff : o.height);
+        PutBe32(info, o.striped ? 0xffffffff : height);
         PutBe32(info, o.xPixelsPerMetre);
         PutBe32(info, o.yPixelsPerMetre);
         info.push_back(0);
@@ -115,7 +116,7 @@ SourceImage WriteJbig2(const std::string& path, const Jbig2Options& o) {
 
         std::vector<uint8_t> region;
         PutBe32(region, o.width);
-        PutBe32(region, o.height);
+        PutBe32(region, height);
         PutBe32(region, 0);
         PutBe32(region, 0);
         region.push_back(0); // combination operator OR
@@ -125,12 +126,12 @@ SourceImage WriteJbig2(const std::string& path, const Jbig2Options& o) {
         if (o.unknownDataLength) {
             generic.unknownLength = true;
             generic.data.insert(generic.data.end(), {0, 0});
-            PutBe32(generic.data, o.height);
+            PutBe32(generic.data, height);
         }
         segments.push_back(generic);
         if (o.striped) {
             std::vector<uint8_t> end;
-            PutBe32(end, o.height - 1);
+            PutBe32(end, height - 1);
             segments.push_back({number++, kEndOfStripe, page, end});
         }
         segments.push_back({number++, kEndOfPage, page, {}});

@@ -15,7 +15,8 @@ struct Jbig2Options {
     uint32_t height = 21;
     bool randomAccess = false; // else sequential
     bool pagesUnknown = false; // the header leaves the page count out
-    uint32_t pages = 1;        // each page the same bitmap
+    uint32_t pages = 1;        // each page the same bitmap, unless pagesDiffer
+    bool pagesDiffer = false;  // page p (from 1) is 2 * (p - 1) rows higher than the first
     uint32_t xPixelsPerMetre = 0;
     uint32_t yPixelsPerMetre = 0;
     bool striped = false;           // page height unknown, given by an end-of-stripe segment

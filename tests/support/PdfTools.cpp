@@ -62,6 +62,27 @@ std::map<std::string, std::string> PdfInfo(const std::string& pdf, const std::st
     return fields;
 }
 
+std::vector<PageBox> PageMediaBoxes(const std::string& pdf) {
+    int code = 0;
+    const std::string out =
+        RunCommand("pdfinfo -box -f 1 -l 1000000 " + ShellQuote(pdf) + " 2>/dev/null", &code);
+    std::vector<PageBox> boxes;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "Page    2 MediaBox:     0.00     0.00   612.00   792.00"
+        const auto at = line.find(" MediaBox:");
+        if (line.rfind("Page ", 0) != 0 || at == std::string::npos) {
+            continue;
+        }
+        std::istringstream numbers(line.substr(at + 10));
+        PageBox box{};
+        numbers >> box[0] >> box[1] >> box[2] >> box[3];
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
 bool QpdfCheck(const std::string& pdf, const std::string& password, std::string* output) {
     int code = 0;
     const std::string args = password.empty() ? "" : " --password=" + ShellQuote(password);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,6 +14,10 @@ namespace nimbra::test {
 // "Optimized", ...); empty when pdfinfo fails. `password` is tried as the owner and user password.
 std::map<std::string, std::string> PdfInfo(const std::string& pdf,
                                            const std::string& password = "");
+
+// The MediaBox of every page (x0, y0, x1, y1 in points), as `pdfinfo -box` reads them.
+using PageBox = std::array<double, 4>;
+std::vector<PageBox> PageMediaBoxes(const std::string& pdf);
 
 // `qpdf --check`: true when qpdf finds no error.
 bool QpdfCheck(const std::string& pdf, const std::string& password = "",

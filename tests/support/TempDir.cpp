@@ -23,7 +23,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempDir::file(const std::string& name) const { return (path_ / name).string(); }
+std::string TempDir::file(const std::string& name) const {
+    return (path_ / name).string();
+}
 
 std::string RunCommand(const std::string& commandLine, int* exitCode) {
     std::string output;
@@ -41,6 +43,14 @@ std::string RunCommand(const std::string& commandLine, int* exitCode) {
         *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return output;
+}
+
+void RunOrThrow(const std::string& commandLine) {
+    int code = 0;
+    const std::string output = RunCommand(commandLine + " 2>&1", &code);
+    if (code != 0) {
+        throw std::runtime_error(commandLine + " failed: " + output);
+    }
 }
 
 std::string ShellQuote(const std::string& text) {

@@ -25,6 +25,9 @@ private:
 // Runs a shell command line and returns its standard output; `exitCode` gets its exit status.
 std::string RunCommand(const std::string& commandLine, int* exitCode = nullptr);
 
+// Runs a shell command line and throws std::runtime_error, with what it printed, when it fails.
+void RunOrThrow(const std::string& commandLine);
+
 // Single-quotes `text` for a POSIX shell.
 std::string ShellQuote(const std::string& text);
 

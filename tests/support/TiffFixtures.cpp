@@ -1,6 +1,7 @@
 #include "TiffFixtures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -173,6 +174,9 @@ void SetTags(TIFF* tiff, const TiffOptions& o, const SourceImage& image) {
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
                  o.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, o.orientation);
+    if (o.reducedResolution) {
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    }
     if (o.lsbFillOrder) {
         TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
     }
@@ -277,6 +281,43 @@ SourceImage WriteTiff(const std::string& path, const TiffOptions& o) {
         Require(TIFFWriteDirectory(tiff.get()) == 1, "directory");
     }
     return image;
+}
+
+std::vector<SourceImage> WriteTiffPages(const std::string& path,
+                                        const std::vector<TiffOptions>& pages) {
+    std::vector<SourceImage> images;
+    TiffPtr tiff(TIFFOpen(path.c_str(), !pages.empty() && pages[0].bigEndian ? "wb" : "wl"));
+    Require(tiff != nullptr, "cannot create " + path);
+    for (const TiffOptions& o : pages) {
+        images.push_back(MakeSamples(o));
+        SetTags(tiff.get(), o, images.back());
+        if (o.tileSize != 0) {
+            WriteTiles(tiff.get(), o, images.back());
+        } else {
+            WriteStrips(tiff.get(), o, images.back());
+        }
+        Require(TIFFWriteDirectory(tiff.get()) == 1, "directory");
+    }
+    return images;
+}
+
+void DamageTiffStrip(const std::string& path, int directory) {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    {
+        TiffPtr tiff(TIFFOpen(path.c_str(), "r"));
+        Require(tiff != nullptr &&
+                    TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(directory)) == 1,
+                "cannot open the directory of " + path);
+        offset = TIFFGetStrileOffset(tiff.get(), 0);
+        length = TIFFGetStrileByteCount(tiff.get(), 0);
+    }
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    Require(file != nullptr, "cannot open " + path);
+    const std::vector<uint8_t> garbage(static_cast<size_t>(length), 0x5a);
+    std::fseek(file, static_cast<long>(offset), SEEK_SET);
+    std::fwrite(garbage.data(), 1, garbage.size(), file);
+    std::fclose(file);
 }
 
 SourceImage DecodeTiffRgba(const std::string& path) {

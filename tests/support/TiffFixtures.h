@@ -52,6 +52,7 @@ struct TiffOptions {
     uint32_t colourMapFactor = 257;
     uint32_t colourMapOffset = 0;
     bool photo = false; // colour samples of PhotoSample's pattern instead of PatternSample's
+    bool reducedResolution = false; // marked as a reduced-resolution copy (a thumbnail)
 };
 
 // Writes the TIFF file and returns the samples it stores: `channels` = samples per pixel
@@ -60,6 +61,15 @@ struct TiffOptions {
 // images also get `palette`, the colour map as 8-bit RGB. For JPEG these are the samples handed
 // to the encoder, not what decoding gives back: compare with DecodeTiffRgba instead.
 SourceImage WriteTiff(const std::string& path, const TiffOptions& options);
+
+// Writes a TIFF file of one page (directory) per entry of `pages`, each with its own options
+// (byte order from the first), and returns the samples of each page as WriteTiff does.
+std::vector<SourceImage> WriteTiffPages(const std::string& path,
+                                        const std::vector<TiffOptions>& pages);
+
+// Overwrites the data of the first strip of directory `directory` (0 for the first) with bytes
+// that no TIFF coding reads as valid.
+void DamageTiffStrip(const std::string& path, int directory);
 
 // The first page of the TIFF file at `path` as libtiff's RGBA interface decodes it: 8-bit
 // R, G, B, A per pixel (channels 4), stored row order, colour premultiplied by alpha.

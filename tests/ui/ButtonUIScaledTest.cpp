@@ -6,6 +6,7 @@
 #include "UiTestSupport.h"
 
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -55,6 +56,20 @@ TEST(ButtonIconScaled, SvgIconIsSharpAtTwiceTheScale) {
         EXPECT_EQ(red, 16);
         EXPECT_EQ(blended, 0);
     }
+    ClearResourceZip();
+}
+
+TEST(ButtonFocusScaled, AFocusedButtonDrawsItsRingAtTwiceTheScale) {
+    test::UseDemoSkin();
+    CButtonUI button;
+    button.SetAttribute(QStringLiteral("bkcolor"), QStringLiteral("#FFFFFFFF"));
+    button.SetAttribute(QStringLiteral("borderround"), QStringLiteral("12,12"));
+    button.SetText(QStringLiteral("Convert"));
+    button.GetWidget()->resize(120, 32);
+    button.GetWidget()->show();
+    button.GetWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(button.GetWidget()));
+    EXPECT_TRUE(test::DrawsFocusRing(button.GetWidget()));
     ClearResourceZip();
 }
 

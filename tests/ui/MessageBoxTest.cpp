@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace nimbra::ui {
@@ -100,6 +103,64 @@ TEST_F(MessageBoxes, ABoxOnTheUiThreadIsAnsweredInPlace) {
               MessageBoxAnswer::Cancel);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].owner, nullptr);
+}
+
+// The box Qt shows, once it is up.
+void WhenTheBoxShows(const std::function<void(QMessageBox&)>& act) {
+    QTimer::singleShot(10, [act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        act(*box);
+    });
+}
+
+TEST(RealMessageBoxes, EachButtonGivesItsAnswerAndClosingGivesCancelOrNo) {
+    const struct {
+        unsigned style;
+        std::optional<QMessageBox::StandardButton> pressed; // none: the box is closed
+        MessageBoxAnswer answer;
+    } cases[] = {
+        {.style = kMbOk, .pressed = QMessageBox::Ok, .answer = MessageBoxAnswer::Ok},
+        {.style = kMbOk, .pressed = std::nullopt, .answer = MessageBoxAnswer::Ok},
+        {.style = kMbOkCancel, .pressed = QMessageBox::Ok, .answer = MessageBoxAnswer::Ok},
+        {.style = kMbOkCancel, .pressed = QMessageBox::Cancel, .answer = MessageBoxAnswer::Cancel},
+        {.style = kMbOkCancel, .pressed = std::nullopt, .answer = MessageBoxAnswer::Cancel},
+        {.style = kMbYesNo, .pressed = QMessageBox::Yes, .answer = MessageBoxAnswer::Yes},
+        {.style = kMbYesNo, .pressed = QMessageBox::No, .answer = MessageBoxAnswer::No},
+        {.style = kMbYesNo, .pressed = std::nullopt, .answer = MessageBoxAnswer::No},
+    };
+    for (const auto& c : cases) {
+        WhenTheBoxShows([&c](QMessageBox& box) {
+            if (c.pressed) {
+                box.button(*c.pressed)->click();
+            } else {
+                CloseMessageBoxes();
+            }
+        });
+        EXPECT_EQ(ShowMessageBox(RequestFromStyle(nullptr, QStringLiteral("t"), {}, c.style)),
+                  c.answer)
+            << c.style << " " << (c.pressed ? *c.pressed : 0);
+    }
+}
+
+TEST(RealMessageBoxes, RefusedBoxesCloseAndNoMoreShow) {
+    std::vector<MessageBoxRequest> asked;
+    SetMessageBoxAnswerer({});
+    WhenTheBoxShows([](QMessageBox&) { RefuseMessageBoxes(); });
+    EXPECT_EQ(ShowMessageBox(RequestFromStyle(nullptr, QStringLiteral("t"), {}, kMbOkCancel)),
+              MessageBoxAnswer::Cancel);
+    SetMessageBoxAnswerer([&asked](const MessageBoxRequest& request) {
+        asked.push_back(request);
+        return MessageBoxAnswer::Yes;
+    });
+    EXPECT_EQ(ShowMessageBox(RequestFromStyle(nullptr, QStringLiteral("t"), {}, kMbYesNo)),
+              MessageBoxAnswer::No);
+    EXPECT_TRUE(asked.empty());
+    RefuseMessageBoxes(false);
+    EXPECT_EQ(ShowMessageBox(RequestFromStyle(nullptr, QStringLiteral("t"), {}, kMbYesNo)),
+              MessageBoxAnswer::Yes);
+    EXPECT_EQ(asked.size(), 1u);
+    SetMessageBoxAnswerer({});
 }
 
 TEST(RunOnUiThread, RunsTheTaskOnTheUiThreadBeforeReturning) {

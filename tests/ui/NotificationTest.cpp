@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace nimbra::ui {
 namespace {
@@ -171,6 +173,75 @@ TEST_F(Notifications, RightClickRaisesMenuWithTheClientPoint) {
     EXPECT_EQ(recorder_.Count(QStringLiteral("menu")), 1);
 }
 
+TEST_F(Notifications, MenuKeysRaiseMenuAtTheSelectedRowOrTheListsCorner) {
+    const QPoint corner = View()->mapTo(window_.get(), QPoint(0, 0));
+    const QPoint belowRow1 = View()->viewport()->mapTo(
+        window_.get(),
+        View()->visualRect(View()->model()->index(1, 0)).bottomLeft() + QPoint(0, 1));
+    const struct {
+        const char* what;
+        int selected;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPoint point;
+    } cases[] = {
+        {"Menu key, no row", -1, Qt::Key_Menu, Qt::NoModifier, corner},
+        {"Shift+F10, no row", -1, Qt::Key_F10, Qt::ShiftModifier, corner},
+        {"Menu key, row 1", 1, Qt::Key_Menu, Qt::NoModifier, belowRow1},
+        {"Shift+F10, row 1", 1, Qt::Key_F10, Qt::ShiftModifier, belowRow1},
+    };
+    for (const auto& c : cases) {
+        recorder_.entries.clear();
+        list_->SelectItem(c.selected, true);
+        QTest::keyClick(View(), c.key, c.modifiers);
+        const auto menus = recorder_.OfType(QStringLiteral("menu"));
+        ASSERT_EQ(menus.size(), 1u) << c.what;
+        EXPECT_EQ(menus[0].sender, QStringLiteral("filelist")) << c.what;
+        EXPECT_EQ(menus[0].mousePoint, c.point) << c.what;
+    }
+    // F10 alone is no menu key, and a list without the menu attribute opens none.
+    recorder_.entries.clear();
+    QTest::keyClick(View(), Qt::Key_F10);
+    list_->SetContextMenuUsed(false);
+    QTest::keyClick(View(), Qt::Key_Menu);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("menu")), 0);
+}
+
+TEST_F(Notifications, ReturnAndEnterPressAButtonAtItsBottomLeftCorner) {
+    QWidget* button = Widget("btnStart");
+    const QPoint corner = button->mapTo(window_.get(), button->rect().bottomLeft() + QPoint(0, 1));
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        recorder_.entries.clear();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, key);
+        const auto clicks = recorder_.OfType(QStringLiteral("click"));
+        ASSERT_EQ(clicks.size(), 1u) << key;
+        EXPECT_EQ(clicks[0].mousePoint, corner) << key;
+    }
+    // A mouse click keeps the mouse's point.
+    recorder_.entries.clear();
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 6));
+    ASSERT_EQ(recorder_.Count(QStringLiteral("click")), 1);
+    EXPECT_EQ(recorder_.OfType(QStringLiteral("click"))[0].mousePoint,
+              button->mapTo(window_.get(), QPoint(5, 6)));
+}
+
+TEST_F(Notifications, ADeafControlWithTheFocusLetsTabMoveItOn) {
+    for (const char* name : {"btnStart", "filelist"}) {
+        CControlUI* control = manager_->FindControl(QString::fromLatin1(name));
+        control->SetFocus();
+        ASSERT_TRUE(control->GetWidget()->hasFocus()) << name;
+        control->SetMouseEnabled(false);
+        for (Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+            control->GetWidget()->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(control->GetWidget(), Qt::Key_Tab, modifiers);
+            EXPECT_FALSE(control->GetWidget()->hasFocus()) << name << " " << modifiers;
+        }
+        control->SetMouseEnabled(true);
+    }
+    EXPECT_TRUE(recorder_.OfType(QStringLiteral("click")).empty());
+}
+
 TEST_F(Notifications, EditRaisesTextChangedForEveryUserChangeOnly) {
     auto* edit = static_cast<QLineEdit*>(Widget("outfilename"));
     edit->setFocus();
@@ -245,10 +316,17 @@ TEST_F(Notifications, KeyFiltersSeeKeysBeforeTheFocusedControl) {
     manager_->RemovePreMessageFilter(&filter);
 }
 
-TEST_F(Notifications, DeafControlsIgnoreMouseAndKeysButKeepTheirLook) {
+// What assistive technology sees of a control's widget.
+QAccessibleInterface* Accessible(CControlUI* control) {
+    return QAccessible::queryAccessibleInterface(control->GetWidget());
+}
+
+TEST_F(Notifications, SwitchedOffControlsTakeNoInputButKeepTheirLook) {
     const char* names[] = {"btnStart",    "OpLineOut", "outfilename",
                            "ComboOutput", "filelist",  "SliderScale"};
+    std::map<std::string, QImage> looks;
     for (const char* name : names) {
+        looks[name] = Widget(name)->grab().toImage();
         manager_->FindControl(QString::fromLatin1(name))->SetMouseEnabled(false);
     }
     QTest::mouseClick(Widget("btnStart"), Qt::LeftButton);
@@ -260,16 +338,35 @@ TEST_F(Notifications, DeafControlsIgnoreMouseAndKeysButKeepTheirLook) {
     QTest::mouseClick(View()->viewport(), Qt::RightButton, {}, RowPoint(1));
     QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, RowPoint(1));
     QTest::keyClick(Widget("SliderScale"), Qt::Key_Right);
+    for (const char* name : names) {
+        CControlUI* control = manager_->FindControl(QString::fromLatin1(name));
+        // Every accessible action, and a notification raised in code, are refused as well.
+        if (QAccessibleActionInterface* actions = Accessible(control)->actionInterface()) {
+            for (const QString& action : actions->actionNames()) {
+                actions->doAction(action);
+            }
+        }
+        manager_->SendNotify(control, QStringLiteral("click"));
+        manager_->SendNotify(control, QStringLiteral("menu_DeleteAll"), 0, 0, true);
+    }
+    manager_->SendNotify(list_->GetItemAt(1), QStringLiteral("itemactivate"));
+    QApplication::processEvents();
     EXPECT_TRUE(recorder_.entries.empty()) << recorder_.entries.front().type.toStdString();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr); // the combo box's list stays shut
     EXPECT_EQ(list_->GetCurSel(), -1);
     EXPECT_EQ(manager_->FindControl(QStringLiteral("outfilename"))->GetText(),
               QStringLiteral("输出.pdf"));
     for (const char* name : names) {
         CControlUI* control = manager_->FindControl(QString::fromLatin1(name));
         EXPECT_FALSE(control->IsMouseEnabled()) << name;
+        EXPECT_FALSE(control->IsLive()) << name;
         EXPECT_TRUE(control->IsEnabled()) << name;
-        EXPECT_TRUE(control->GetWidget()->isEnabled()) << name;
-        EXPECT_EQ(control->GetWidget()->focusPolicy(), Qt::NoFocus) << name;
+        EXPECT_TRUE(control->LooksEnabled()) << name;
+        // A screen reader hears that the control is unavailable; the eye sees no change.
+        EXPECT_TRUE(Accessible(control)->state().disabled) << name;
+        EXPECT_EQ(control->GetWidget()->grab().toImage(), looks[name]) << name;
+        control->GetWidget()->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(control->GetWidget()->hasFocus()) << name;
     }
 
     for (const char* name : names) {
@@ -280,6 +377,26 @@ TEST_F(Notifications, DeafControlsIgnoreMouseAndKeysButKeepTheirLook) {
     EXPECT_EQ(recorder_.Count(QStringLiteral("click"), QStringLiteral("btnStart")), 1);
     EXPECT_EQ(list_->GetCurSel(), 1);
     EXPECT_NE(Widget("outfilename")->focusPolicy(), Qt::NoFocus);
+    EXPECT_NE(Widget("filelist")->focusPolicy(), Qt::NoFocus);
+    for (const char* name : names) {
+        CControlUI* control = manager_->FindControl(QString::fromLatin1(name));
+        EXPECT_TRUE(control->IsLive()) << name;
+        EXPECT_FALSE(Accessible(control)->state().disabled) << name;
+    }
+}
+
+TEST_F(Notifications, ADisabledControlAndThePartsOfASwitchedOffOneReportNothing) {
+    CControlUI* disabled = manager_->FindControl(QStringLiteral("disabledbtn"));
+    ASSERT_FALSE(disabled->IsEnabled());
+    manager_->SendNotify(disabled, QStringLiteral("click"));
+    list_->SetMouseEnabled(false);
+    manager_->SendNotify(list_->GetItemAt(0), QStringLiteral("itemactivate"));
+    EXPECT_TRUE(recorder_.entries.empty()) << recorder_.entries.front().type.toStdString();
+    EXPECT_FALSE(disabled->LooksEnabled());
+    EXPECT_FALSE(list_->GetItemAt(0)->IsLive());
+    list_->SetMouseEnabled(true);
+    manager_->SendNotify(list_->GetItemAt(0), QStringLiteral("itemactivate"));
+    EXPECT_EQ(recorder_.Count(QStringLiteral("itemactivate"), QStringLiteral("row0")), 1);
 }
 
 class CellCallback : public IListCallbackUI {

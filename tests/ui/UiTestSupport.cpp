@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace nimbra::test {
 namespace {
@@ -75,6 +78,39 @@ std::vector<NotificationRecorder::Entry> NotificationRecorder::OfType(const QStr
         }
     }
     return found;
+}
+
+namespace {
+
+// The middle row of the band along the left edge where a focus ring goes (4 pixels wide).
+std::vector<QRgb> LeftEdgeBand(QWidget* button) {
+    const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int scale = qRound(image.devicePixelRatio());
+    std::vector<QRgb> band;
+    for (int x = 0; x < 4 * scale; ++x) {
+        band.push_back(image.pixel(x, image.height() / 2));
+    }
+    return band;
+}
+
+bool Differ(QRgb a, QRgb b) {
+    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 120;
+}
+
+} // namespace
+
+bool DrawsFocusRing(QWidget* button) {
+    button->clearFocus();
+    const std::vector<QRgb> without = LeftEdgeBand(button);
+    button->setFocus(Qt::TabFocusReason);
+    const bool focused = button->hasFocus();
+    const std::vector<QRgb> with = LeftEdgeBand(button);
+    button->clearFocus();
+    int changed = 0;
+    for (size_t i = 0; i < with.size(); ++i) {
+        changed += Differ(with[i], without[i]) ? 1 : 0;
+    }
+    return focused && changed >= 1;
 }
 
 } // namespace nimbra::test

@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+class QWidget;
+
 namespace nimbra::test {
 
 // Folder and file name of the demo skin archive that the build packs for these tests.
@@ -12,6 +14,10 @@ QString DemoSkinFolder();
 QString DemoSkinName();
 // Selects the demo archive as the skin source.
 void UseDemoSkin();
+
+// Whether `button`, shown in the active window, draws a focus ring when it takes the focus: a
+// device pixel of the band along its left edge changes clearly.
+bool DrawsFocusRing(QWidget* button);
 
 // Records every notification it is told of.
 class NotificationRecorder : public ui::INotifyUI {

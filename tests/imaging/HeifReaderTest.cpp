@@ -1,0 +1,124 @@
+#include "DecodedImage.h"
+#include "HeifFixtures.h"
+#include "ImageInfo.h"
+#include "ImageSource.h"
+#include "PtlException.h"
+#include "TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace nimbra::test {
+namespace {
+
+struct HeifCase {
+    const char* name;
+    HeifSpec spec;
+};
+
+TEST(Heif, HeicAndAvifDecodeAsHeifConvertDoes) {
+    const std::vector<HeifCase> cases = {
+        {"HEIC", {}},
+        {"HEIC, alpha", {.alpha = true}},
+        {"HEIC, lossless", {.lossless = true}},
+        {"HEIC, lossless, alpha", {.lossless = true, .alpha = true}},
+        {"HEIC, 10 bits", {.bitDepth = 10}},
+        {"HEIC, turned", {.width = 32, .height = 16, .exifOrientation = 6}},
+        {"AVIF", {.avif = true}},
+        {"AVIF, alpha", {.avif = true, .alpha = true}},
+        {"AVIF, lossless", {.avif = true, .lossless = true}},
+        {"AVIF, lossless, alpha", {.avif = true, .lossless = true, .alpha = true}},
+        {"AVIF, 12 bits, alpha", {.avif = true, .alpha = true, .bitDepth = 12}},
+        {"AVIF, mirrored", {.avif = true, .exifOrientation = 5}},
+    };
+    for (const HeifCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file(c.spec.avif ? "image.avif" : "image.heic");
+        WriteHeif(path, c.spec, dir.path().string());
+        const std::string png = dir.file("reference.png");
+        DecodeHeifWithHeifConvert(path, png);
+        const DecodedImage reference = ReadAllRows(*imaging::OpenPixelReader(png));
+
+        const imaging::ImageInfo info = imaging::ProbeImageFile(path);
+        EXPECT_EQ(info.type, c.spec.avif ? imaging::GraphicType::Avif : imaging::GraphicType::Heic);
+        EXPECT_EQ(info.compression,
+                  c.spec.avif ? imaging::Compression::Av1 : imaging::Compression::Hevc);
+        // The size after the file's rotation, as the reference decoder hands it out.
+        EXPECT_EQ(info.columns, reference.layout.width);
+        EXPECT_EQ(info.rows, reference.layout.height);
+        EXPECT_EQ(info.bitsPerComponent, c.spec.bitDepth);
+        EXPECT_EQ(info.hasAlpha, c.spec.alpha);
+        EXPECT_EQ(info.orientation, 1);
+        EXPECT_EQ(info.documentPages, 1u);
+
+        const imaging::OpenedImage opened = imaging::OpenImageForEmbedding(path);
+        ASSERT_FALSE(opened.encoded.has_value());
+        ASSERT_TRUE(opened.pixels);
+        // libheif has applied the turn: the page must not turn the rows again.
+        EXPECT_EQ(opened.pixels->layout().orientation, 1);
+        const DecodedImage ours = ReadAllRows(*opened.pixels);
+        EXPECT_EQ(ours.layout.width, reference.layout.width);
+        EXPECT_EQ(ours.layout.height, reference.layout.height);
+        EXPECT_EQ(ours.layout.bitsPerComponent, c.spec.bitDepth > 8 ? 16 : 8);
+        EXPECT_EQ(ours.layout.bitsPerComponent, reference.layout.bitsPerComponent);
+        EXPECT_EQ(ours.layout.alphaBits, reference.layout.alphaBits);
+        EXPECT_TRUE(ours.colorRows == reference.colorRows);
+        EXPECT_TRUE(ours.alphaRows == reference.alphaRows);
+    }
+}
+
+TEST(Heif, ATurnedPhotoStandsUprightOnce) {
+    TempDir dir;
+    const std::string path = dir.file("turned.heic");
+    WriteHeif(path, {.width = 32, .height = 16, .exifOrientation = 6}, dir.path().string());
+    // Stored 32 wide; the file's rotation makes it 16 wide and 32 high, and nothing turns it
+    // back or further.
+    const imaging::ImageInfo info = imaging::ProbeImageFile(path);
+    EXPECT_EQ(info.columns, 16u);
+    EXPECT_EQ(info.rows, 32u);
+    EXPECT_EQ(info.orientation, 1);
+    // Stored, the left half is red and the top half green; turned a quarter clockwise, the
+    // stored top left (red and green) is at the top right, the stored bottom left (red) at the
+    // top left.
+    const DecodedImage rows = ReadAllRows(*imaging::OpenPixelReader(path));
+    EXPECT_EQ(rows.layout.orientation, 1);
+    const auto bright = [&](uint32_t x, uint32_t y, int c) { return rows.sample(x, y, c) > 128; };
+    EXPECT_TRUE(bright(15, 0, 0) && bright(15, 0, 1));
+    EXPECT_TRUE(bright(0, 0, 0) && !bright(0, 0, 1));
+    EXPECT_TRUE(!bright(0, 31, 0) && !bright(0, 31, 1));
+}
+
+TEST(Heif, DamagedDataFailsWithTheFileNamed) {
+    TempDir dir;
+    const std::string path = dir.file("cut.heic");
+    WriteHeif(path, {.width = 64, .height = 48}, dir.path().string());
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 3);
+    try {
+        imaging::OpenPixelReader(path);
+        ADD_FAILURE() << "a file cut short was decoded";
+    } catch (const PtlException& e) {
+        EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+}
+
+// Found by fuzz_heif: an AVIF whose AV1 data dav1d refuses. It is refused as damaged, naming the
+// file (dav1d keeps a few bytes of it, which LeakSanitizer is told to pass over: see
+// tests/lsan-suppressions.txt).
+TEST(Heif, AnAv1StreamTheDecoderRefusesIsDamage) {
+    const std::filesystem::path input =
+        std::filesystem::path(__FILE__).parent_path() / "../fuzz/corpus/heif/damaged-av1-leak.avif";
+    ASSERT_TRUE(std::filesystem::exists(input)) << input;
+    EXPECT_EQ(imaging::ProbeImageFile(input.string()).type, imaging::GraphicType::Avif);
+    try {
+        imaging::OpenPixelReader(input.string());
+        ADD_FAILURE() << "damaged AV1 data was decoded";
+    } catch (const PtlException& e) {
+        EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
+        EXPECT_EQ(e.imagePath(), input.string());
+    }
+}
+
+} // namespace
+} // namespace nimbra::test
