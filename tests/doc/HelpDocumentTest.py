@@ -262,7 +262,7 @@ class HelpDocumentTest(unittest.TestCase):
                              (SOURCE / "src/conversion/SettingsFileEntries.h").read_text())
         entries += re.findall(r'QStringLiteral\("(Out\w+)"\), QStringLiteral\("(\w+)"\)()()',
                               (SOURCE / "src/conversion/ConversionSettings.cpp").read_text())
-        self.assertEqual(len(entries), 15)
+        self.assertEqual(len(entries), 18)
         for language, text in self.texts.items():
             for section, key, default, flag in entries:
                 default = default or ("FALSE" if flag else "")
