@@ -2,6 +2,7 @@
 
 #include "ConversionErrorText.h"
 #include "LocalizedString.h"
+#include "PageSettingsCheck.h"
 #include "PdfAssembly.h"
 #include "PtlException.h"
 #include "WideToAnsi.h"
@@ -97,6 +98,14 @@ private:
     ConversionEnding BuildAndSave(int imageCount, const ConversionSettings& used,
                                   const pdf::DocumentOptions& options,
                                   const CheckedOutput& output) {
+        // The document would refuse these options with BadParameter; saying which value and its
+        // limit spares the user a guess (a settings file edited by hand can hold any value).
+        if (const auto problem = pdf::CheckPageOptions(options.page)) {
+            host_.ShowMessageText(LocalizedString(MessageForErrorCode(PtlException::BadParameter)) +
+                                  u'\n' + PageOptionProblemText(*problem));
+            host_.ReleaseControls();
+            return ConversionEnding::Error;
+        }
         AssemblyInputs inputs;
         imagePaths_ = host_.ImagePaths(imageCount);
         inputs.imagePaths = imagePaths_;

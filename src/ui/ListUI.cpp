@@ -242,7 +242,7 @@ public:
         return parent.isValid() ? 0 : list_->GetCount();
     }
     int columnCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : list_->GetColumnCount();
+        return parent.isValid() ? 0 : columns_;
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) {
@@ -276,6 +276,19 @@ public:
     void EndRemove() { endRemoveRows(); }
     void BeginReset() { beginResetModel(); }
     void EndReset() { endResetModel(); }
+    // The header's items make the columns: the view and the accessible table hear of each one
+    // that comes or goes before it is counted.
+    void SyncColumns(int count) {
+        if (count > columns_) {
+            beginInsertColumns({}, columns_, count - 1);
+            columns_ = count;
+            endInsertColumns();
+        } else if (count < columns_) {
+            beginRemoveColumns({}, count, columns_ - 1);
+            columns_ = count;
+            endRemoveColumns();
+        }
+    }
     void RowChanged(int row) {
         emit dataChanged(index(row, 0), index(row, qMax(0, columnCount({}) - 1)));
     }
@@ -292,6 +305,7 @@ private:
     }
 
     CListUI* list_;
+    int columns_ = 1; // the list's column count as the view knows it
 };
 
 CListUI::CListUI() : CControlUI(new QTreeView()), model_(std::make_unique<Model>(this)) {
@@ -568,11 +582,11 @@ void CListUI::HeaderChanged() {
     QHeaderView* header = View()->header();
     const bool shown = header_ != nullptr && header_->IsVisible() && header_->GetCount() > 0;
     header->setVisible(shown);
+    model_->SyncColumns(GetColumnCount());
     emit model_->headerDataChanged(Qt::Horizontal, 0, GetColumnCount() - 1);
     if (header_ == nullptr) {
         return;
     }
-    model_->layoutChanged();
     for (int i = 0; i < header_->GetCount(); ++i) {
         const int width = header_->GetItemAt(i)->GetFixedWidth();
         if (width > 0) {

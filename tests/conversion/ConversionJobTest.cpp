@@ -239,12 +239,38 @@ TEST_F(ConversionJobTest, AMissingImageShowsFileCantBeOpenAndKeepsEverything) {
     EXPECT_EQ(std::count(host.steps.begin(), host.steps.end(), "save settings"), 0);
 }
 
-TEST_F(ConversionJobTest, ABadPageSizeIsAParameterError) {
-    host.settings.pageWidth = QStringLiteral("0");
-    EXPECT_EQ(RunConversion(host), ConversionEnding::Error);
-    ASSERT_EQ(host.texts.size(), 1u);
-    EXPECT_EQ(host.texts[0].split(u'\n')[0], QStringLiteral("Parameter error!"));
-    EXPECT_FALSE(fs::exists(Output()));
+// Page options the conversion refuses (a hand-edited settings file can hold them): the first line
+// is the original message, the second names the value and its limit.
+TEST_F(ConversionJobTest, PageOptionsTheConversionRefusesAreNamedWithTheirLimit) {
+    struct Case {
+        QString ConversionSettings::*field;
+        const char* value;
+        const char* secondLine;
+    };
+    const Case cases[] = {
+        {&ConversionSettings::pageWidth, "0",
+         "The page width (points) must be a number from 1 to 10000."},
+        {&ConversionSettings::marginLeft, "400",
+         "The left and right margins together must stay below the page width, 595 points, to "
+         "leave room for the image."},
+        {&ConversionSettings::marginBottom, "900",
+         "The top and bottom margins together must stay below the page height, 842 points, to "
+         "leave room for the image."},
+        {&ConversionSettings::imageScale, "501", "The scale (%) must be a number from 1 to 500."},
+    };
+    for (const Case& c : cases) {
+        const ConversionSettings defaults = host.settings;
+        host.texts.clear();
+        host.settings.marginRight = QStringLiteral("200");
+        host.settings.*c.field = QString::fromLatin1(c.value);
+        EXPECT_EQ(RunConversion(host), ConversionEnding::Error) << c.value;
+        ASSERT_EQ(host.texts.size(), 1u) << c.value;
+        EXPECT_EQ(host.texts[0].split(u'\n'),
+                  (QStringList{"Parameter error!", QString::fromUtf8(c.secondLine)}))
+            << c.value;
+        EXPECT_FALSE(fs::exists(Output())) << c.value;
+        host.settings = defaults;
+    }
 }
 
 TEST_F(ConversionJobTest, CancellingWritesNothingAndSaysNothing) {

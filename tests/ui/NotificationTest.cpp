@@ -432,5 +432,35 @@ TEST_F(Notifications, ListCellsComeFromTheCallbackAndStayCheapForManyRows) {
     list_->SetTextCallback(nullptr);
 }
 
+// The view and the accessible table learn of every column that the header's items add or take
+// away as it happens, so that they never ask for a cell the model no longer has.
+TEST_F(Notifications, HeaderItemsInsertAndRemoveTheListsColumns) {
+    QAbstractItemModel* model = View()->model();
+    int announced = model->columnCount();
+    QObject::connect(model, &QAbstractItemModel::columnsInserted,
+                     [&](const QModelIndex&, int first, int last) {
+                         EXPECT_EQ(first, announced);
+                         announced += last - first + 1;
+                     });
+    QObject::connect(model, &QAbstractItemModel::columnsRemoved,
+                     [&](const QModelIndex&, int first, int last) {
+                         EXPECT_EQ(last, announced - 1);
+                         announced -= last - first + 1;
+                     });
+    CListHeaderUI* header = list_->GetHeader();
+    ASSERT_NE(header, nullptr);
+    const int before = header->GetCount();
+    header->Add(new CListHeaderItemUI());
+    EXPECT_EQ(model->columnCount(), before + 1);
+    EXPECT_EQ(announced, before + 1);
+    header->RemoveAt(header->GetCount() - 1);
+    header->RemoveAt(header->GetCount() - 1);
+    EXPECT_EQ(model->columnCount(), before - 1);
+    EXPECT_EQ(announced, before - 1);
+    header->RemoveAll();
+    EXPECT_EQ(model->columnCount(), 1); // a list without a header shows one column
+    EXPECT_EQ(announced, 1);
+}
+
 } // namespace
 } // namespace nimbra::ui
