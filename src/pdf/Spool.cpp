@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -18,8 +20,28 @@ namespace {
 }
 
 constexpr size_t kReplayChunk = 1 << 16;
+// The budget is reserved in steps of at least this much, so that it is not asked for every row;
+// small enough that many small images still fit in memory.
+constexpr size_t kReserveStep = 1 << 16;
+
+// An anonymous file in the temporary folder: gone from the folder as soon as it is made.
+int MakeAnonymousFile() {
+    FILE* file = std::tmpfile();
+    if (file == nullptr) {
+        return -1;
+    }
+    const int fd = ::fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+    std::fclose(file);
+    return fd;
+}
 
 } // namespace
+
+SpoolBudget::~SpoolBudget() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
 
 bool SpoolBudget::take(size_t bytes) {
     const auto want = static_cast<int64_t>(bytes);
@@ -36,21 +58,69 @@ void SpoolBudget::give(size_t bytes) {
     available_ += static_cast<int64_t>(bytes);
 }
 
-Spool::~Spool() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
+uint64_t SpoolBudget::appendToFile(const uint8_t* data, size_t size) {
+    std::lock_guard lock(fileMutex_);
+    if (fd_ < 0) {
+        fd_ = MakeAnonymousFile();
+        if (fd_ < 0) {
+            ThrowSpoolFailure("cannot create a temporary file");
+        }
     }
+    const uint64_t start = fileEnd_;
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n =
+            ::pwrite(fd_, data + written, size - written, static_cast<off_t>(start + written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ThrowSpoolFailure("cannot write");
+        }
+        written += static_cast<size_t>(n);
+    }
+    fileEnd_ += size;
+    return start;
+}
+
+void SpoolBudget::readFromFile(uint64_t offset, uint8_t* out, size_t size) const {
+    int fd = -1;
+    {
+        std::lock_guard lock(fileMutex_);
+        fd = fd_;
+    }
+    size_t read = 0;
+    while (read < size) {
+        // pread keeps readers independent of one another and of the writers.
+        const ssize_t n = ::pread(fd, out + read, size - read, static_cast<off_t>(offset + read));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ThrowSpoolFailure("cannot read back");
+        }
+        read += static_cast<size_t>(n);
+    }
+}
+
+Spool::~Spool() {
     budget_.give(budgetTaken_);
 }
 
-void Spool::moveToFile() {
-    file_ = std::tmpfile(); // unlinked at creation
-    if (file_ == nullptr) {
-        ThrowSpoolFailure("cannot create a temporary file");
+void Spool::appendToFile(const uint8_t* data, size_t size) {
+    const uint64_t offset = budget_.appendToFile(data, size);
+    // Consecutive writes of one spool with nobody else's in between make one stretch.
+    if (!stretches_.empty() && stretches_.back().offset + stretches_.back().size == offset) {
+        stretches_.back().size += size;
+    } else {
+        stretches_.push_back({offset, size});
     }
-    if (!memory_.empty() &&
-        std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) {
-        ThrowSpoolFailure("cannot write");
+}
+
+void Spool::moveToFile() {
+    inFile_ = true;
+    if (!memory_.empty()) {
+        appendToFile(memory_.data(), memory_.size());
     }
     std::vector<uint8_t>().swap(memory_);
     budget_.give(budgetTaken_);
@@ -61,11 +131,10 @@ void Spool::write(const uint8_t* data, size_t size) {
     if (size == 0) {
         return;
     }
-    if (file_ == nullptr) {
+    if (!inFile_) {
         const size_t needed = memory_.size() + size;
         if (needed > budgetTaken_) {
-            // Reserve in steps so that the budget is not asked for every row.
-            const size_t step = std::max(needed - budgetTaken_, size_t{1} << 18);
+            const size_t step = std::max(needed - budgetTaken_, kReserveStep);
             if (budget_.take(step)) {
                 budgetTaken_ += step;
             } else {
@@ -73,33 +142,30 @@ void Spool::write(const uint8_t* data, size_t size) {
             }
         }
     }
-    if (file_ == nullptr) {
+    if (inFile_) {
+        appendToFile(data, size);
+    } else {
         memory_.insert(memory_.end(), data, data + size);
-    } else if (std::fwrite(data, 1, size, file_) != size) {
-        ThrowSpoolFailure("cannot write");
     }
     size_ += size;
 }
 
 void Spool::replay(const std::function<void(const uint8_t*, size_t)>& sink) const {
-    if (file_ == nullptr) {
+    if (!inFile_) {
         for (size_t at = 0; at < memory_.size(); at += kReplayChunk) {
             sink(memory_.data() + at, std::min(kReplayChunk, memory_.size() - at));
         }
         return;
     }
-    std::fflush(file_);
     std::vector<uint8_t> chunk(kReplayChunk);
-    uint64_t offset = 0;
-    while (offset < size_) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(kReplayChunk, size_ - offset));
-        // pread keeps replays independent of the stream position.
-        const ssize_t got = ::pread(fileno(file_), chunk.data(), want, static_cast<off_t>(offset));
-        if (got <= 0) {
-            ThrowSpoolFailure("cannot read back");
+    for (const Stretch& stretch : stretches_) {
+        for (uint64_t done = 0; done < stretch.size;) {
+            const auto want =
+                static_cast<size_t>(std::min<uint64_t>(kReplayChunk, stretch.size - done));
+            budget_.readFromFile(stretch.offset + done, chunk.data(), want);
+            sink(chunk.data(), want);
+            done += want;
         }
-        sink(chunk.data(), static_cast<size_t>(got));
-        offset += static_cast<uint64_t>(got);
     }
 }
 

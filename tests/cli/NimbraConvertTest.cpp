@@ -5,6 +5,7 @@
 #include "TiffFixtures.h"
 #include "WebpFixtures.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -319,6 +320,31 @@ TEST_F(NimbraConvertTest, SmallerQualityFromOptionsOrSettingsAndTheSizeIsPrinted
         Convert(ShellQuote(photo) + " -o " + ShellQuote(output) + " --force --quiet");
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.output, "");
+}
+
+// Decoded images wait for the writer in one shared temporary file once the memory budget is
+// spent, so that a document of thousands of BMPs, GIFs or TIFFs does not run into the limit of
+// open files (1024 in many desktop sessions; lower here, to keep the test small).
+TEST_F(NimbraConvertTest, ManyDecodedImagesStayWithinALowLimitOfOpenFiles) {
+    std::filesystem::create_directory(dir.path() / "many");
+    constexpr int kImages = 600;
+    for (int i = 0; i < kImages; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many/p%04d.bmp", i);
+        bmp(name, 1 + i % 7);
+    }
+    const std::string output = dir.file("many.pdf");
+    int exitCode = -1;
+    const std::string printed = test::RunCommand(
+        "ulimit -n 100 && " + std::string(NIMBRA_CONVERT) + " --quiet -o " + ShellQuote(output) +
+            " " + ShellQuote(dir.file("many")) + " </dev/null 2>&1",
+        &exitCode);
+    ASSERT_EQ(exitCode, 0) << printed;
+    EXPECT_TRUE(test::QpdfCheck(output));
+    EXPECT_EQ(test::PdfInfo(output)["Pages"], std::to_string(kImages));
+    const std::vector<int> widths = imageWidths(output);
+    ASSERT_EQ(widths.size(), size_t{kImages});
+    EXPECT_EQ(widths[kImages - 1], 1 + (kImages - 1) % 7);
 }
 
 TEST_F(NimbraConvertTest, HelpAndVersionNeedNoInput) {
