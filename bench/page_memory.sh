@@ -15,7 +15,7 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
 fi
 cmake --build "$build" --target nimbra-convert nimbra_qpdf_page_floor -j 2 >/dev/null
 convert_bin="$build/nimbra-convert"
-floor_bin="$build/bench/nimbra_qpdf_page_floor"
+floor_bin="$build/nimbra_qpdf_page_floor"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,18 +41,28 @@ for kind in bmp jpg; do
   done
 done
 
-peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+# Peak memory in KB of one run: ours (bmp, jpg) or qpdf alone (decoded, jpeg), at `n` pages.
+peak_kb() {
+  local kind=$1 n=$2
+  {
+    case "$kind" in
+      bmp | jpg) /usr/bin/time -f %M "$convert_bin" --quiet --force -o "$work/out.pdf" "$work/$kind$n" ;;
+      decoded | jpeg) /usr/bin/time -f %M "$floor_bin" "$kind" "$n" "$work/floor.pdf" ;;
+    esac
+  } 2>&1 >/dev/null | tail -1
+}
 
 per_page() { echo $(( ($2 - $1) * 1024 / 9000 )); }
 
+row() {
+  local what=$1 kind=$2 low high
+  low=$(peak_kb "$kind" 1000)
+  high=$(peak_kb "$kind" 10000)
+  printf '| %s | %d KB | %d KB | %d bytes |\n' "$what" "$low" "$high" "$(per_page "$low" "$high")"
+}
+
 printf '| What | peak at 1,000 pages | peak at 10,000 pages | per page |\n|---|---|---|---|\n'
-for kind in bmp jpg; do
-  low=$(peak_kb "$convert_bin" --quiet --force -o "$work/out.pdf" "$work/${kind}1000")
-  high=$(peak_kb "$convert_bin" --quiet --force -o "$work/out.pdf" "$work/${kind}10000")
-  printf '| nimbra-convert, 8 x 8 %s | %d KB | %d KB | %d bytes |\n' "$kind" "$low" "$high" \
-    "$(per_page "$low" "$high")"
-done
-low=$(peak_kb "$floor_bin" 1000 "$work/floor.pdf")
-high=$(peak_kb "$floor_bin" 10000 "$work/floor.pdf")
-printf '| qpdf alone, the same pages | %d KB | %d KB | %d bytes |\n' "$low" "$high" \
-  "$(per_page "$low" "$high")"
+row "nimbra-convert, 8 x 8 BMP (decoded)" bmp
+row "qpdf alone, the same pages (decoded)" decoded
+row "nimbra-convert, 8 x 8 JPEG (as it is)" jpg
+row "qpdf alone, the same pages (JPEG)" jpeg

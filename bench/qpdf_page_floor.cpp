@@ -1,9 +1,11 @@
 // qpdf's own memory for a document of N pages built as nimbra-convert builds them: a page with
 // its boxes and rotation, a resources dictionary, a content stream and an image XObject whose
-// data a callback gives when the writer asks for it. Nothing of ours is in it, so its peak
-// memory per page is the floor that ours is measured against (bench/page_memory.sh).
+// data a callback gives when the writer asks for it, with the filter of the kind of image (JPEG
+// data as it is, or decoded pixels deflated with the PNG predictor). Nothing of ours is in it,
+// so its peak memory per page is the floor that ours is measured against
+// (bench/page_memory.sh).
 //
-//   nimbra_qpdf_page_floor PAGES OUTPUT.pdf
+//   nimbra_qpdf_page_floor jpeg|decoded PAGES OUTPUT.pdf
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +19,26 @@
 namespace {
 
 QPDFObjectHandle Box() {
-    return QPDFObjectHandle::parse("[0 0 595 842]");
+    auto box = QPDFObjectHandle::newArray();
+    box.appendItem(QPDFObjectHandle::newInteger(0));
+    box.appendItem(QPDFObjectHandle::newInteger(0));
+    box.appendItem(QPDFObjectHandle::newReal(595, 4, true));
+    box.appendItem(QPDFObjectHandle::newReal(842, 4, true));
+    return box;
 }
 
-QPDFObjectHandle ImageStream(QPDF& pdf) {
+QPDFObjectHandle PredictorParms() {
+    auto parms = QPDFObjectHandle::newDictionary();
+    parms.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
+    parms.replaceKey("/Colors", QPDFObjectHandle::newInteger(3));
+    parms.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(8));
+    return parms;
+}
+
+QPDFObjectHandle ImageStream(QPDF& pdf, bool decoded) {
     auto image = QPDFObjectHandle::newStream(&pdf);
+    image.setFilterOnWrite(false);
     auto dict = image.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
@@ -35,13 +52,14 @@ QPDFObjectHandle ImageStream(QPDF& pdf) {
             pipeline->write(pixels, sizeof pixels);
             pipeline->finish();
         },
-        QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        QPDFObjectHandle::newName(decoded ? "/FlateDecode" : "/DCTDecode"),
+        decoded ? PredictorParms() : QPDFObjectHandle::newNull());
     return image;
 }
 
-QPDFObjectHandle Page(QPDF& pdf) {
+QPDFObjectHandle Page(QPDF& pdf, bool decoded) {
     auto xobjects = QPDFObjectHandle::newDictionary();
-    xobjects.replaceKey("/Im0", ImageStream(pdf));
+    xobjects.replaceKey("/Im0", ImageStream(pdf, decoded));
     auto resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/XObject", xobjects);
     auto page = QPDFObjectHandle::newDictionary();
@@ -59,18 +77,19 @@ QPDFObjectHandle Page(QPDF& pdf) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PAGES OUTPUT.pdf\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s jpeg|decoded PAGES OUTPUT.pdf\n", argv[0]);
         return 2;
     }
-    const long pages = std::strtol(argv[1], nullptr, 10);
+    const bool decoded = std::string(argv[1]) == "decoded";
+    const long pages = std::strtol(argv[2], nullptr, 10);
     QPDF pdf;
     pdf.emptyPDF();
     QPDFPageDocumentHelper document(pdf);
     for (long i = 0; i < pages; ++i) {
-        document.addPage(Page(pdf), false);
+        document.addPage(Page(pdf, decoded), false);
     }
-    QPDFWriter writer(pdf, argv[2]);
+    QPDFWriter writer(pdf, argv[3]);
     writer.setMinimumPDFVersion("1.7");
     writer.write();
     return 0;
