@@ -6,7 +6,6 @@ the table in a Markdown file. Called by bench/run, which builds the program and 
 import argparse
 import datetime
 import os
-import platform
 import re
 import shutil
 import statistics
@@ -15,6 +14,8 @@ import sys
 import tempfile
 import time
 from dataclasses import dataclass, field
+
+import results_file
 
 FORMATS = ["jpeg", "png", "png-alpha", "tiff-g4", "tiff-lzw", "bmp", "gif", "jp2"]
 PASS_THROUGH = ["jpeg", "jp2", "tiff-g4"]
@@ -28,7 +29,6 @@ PROBE_IMAGES = 1000
 PROBE_SECONDS = 0.3
 
 MB = 1_000_000
-SMALLER_SECTION = "## Image quality Smaller against Ghostscript"
 
 
 class RunFailed(Exception):
@@ -305,27 +305,9 @@ def ratio(a, b):
     return None if a is None or not b else a / b
 
 
-def machine():
-    model = "unknown CPU"
-    with open("/proc/cpuinfo") as f:
-        for line in f:
-            if line.startswith("model name"):
-                model = line.split(":", 1)[1].strip()
-                break
-    with open("/proc/meminfo") as f:
-        total_kb = int(re.search(r"MemTotal:\s+(\d+)", f.read()).group(1))
-    return (f"{os.cpu_count()} × {model}, {total_kb / 1024 / 1024:.1f} GiB memory, "
-            f"{platform.system()} {platform.release()}")
-
-
 def versions(bin_path):
     img2pdf = subprocess.run(["img2pdf", "--version"], capture_output=True, text=True).stdout.strip()
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    commit = subprocess.run(["git", "-C", root, "log", "-1", "--format=%h"], capture_output=True,
-                            text=True).stdout.strip()
-    dirty = subprocess.run(["git", "-C", root, "status", "--porcelain", "--", "src"],
-                           capture_output=True, text=True).stdout.strip()
-    return f"nimbra-convert at {commit}{' with local changes in src' if dirty else ''}, {img2pdf}"
+    return f"nimbra-convert at {results_file.commit()}, {img2pdf}"
 
 
 def comparison_table(cases):
@@ -436,7 +418,7 @@ def main():
         "# Benchmark results",
         "",
         f"Latest `bench/run`: {started:%Y-%m-%d %H:%M %Z}. "
-        f"Machine: {machine()}; "
+        f"Machine: {results_file.machine()}; "
         f"load average {load:.2f} when it started. {versions(args.bin)}.",
         f"Medians of {args.runs} runs of each tool per case after a warm-up, the tools "
         "alternating; CPU is user + system time, peak is the largest resident set; MB are 10⁶ "
@@ -504,15 +486,10 @@ def main():
     text = "\n".join(lines)
     print(text)
     os.makedirs(os.path.dirname(os.path.abspath(args.results)), exist_ok=True)
-    # bench/smaller keeps its own section at the end of the same file.
-    kept = ""
-    if os.path.exists(args.results):
-        with open(args.results) as f:
-            previous = f.read()
-        if SMALLER_SECTION in previous:
-            kept = "\n" + previous[previous.index(SMALLER_SECTION):]
+    # The other benchmarks keep their sections after this one in the same file.
+    kept = results_file.appended_tail(args.results)
     with open(args.results, "w") as f:
-        f.write(text + kept)
+        f.write(text + ("\n" + kept if kept else ""))
     print(f"bench: written to {args.results}", file=sys.stderr)
     return 0 if passed == len(targets) else 1
 

@@ -10,6 +10,7 @@ decodes it) against the source decoded by ImageMagick and averaged down to the s
 exact area averaging. Called by bench/smaller, which builds the program and the images."""
 
 import argparse
+import datetime
 import glob
 import os
 import re
@@ -19,6 +20,8 @@ import sys
 import tempfile
 
 import numpy as np
+
+import results_file
 
 MB = 1_000_000
 TIME_RATIO = 0.20
@@ -103,8 +106,11 @@ def page_images(pdf, work):
 
 def page_psnrs(pdf, sources, work):
     """PSNR of each continuous-tone page against its source at the page image's size."""
+    pages = page_images(pdf, work)
+    if len(pages) != len(sources):
+        raise RuntimeError(f"{pdf}: {len(pages)} pages with an image for {len(sources)} sources")
     values = []
-    for (path, encoding), source in zip(page_images(pdf, work), sources):
+    for (path, encoding), source in zip(pages, sources):
         if os.path.basename(os.path.dirname(source)) not in CONTINUOUS:
             continue
         got = read_pnm(path)
@@ -153,8 +159,11 @@ def measure(case, folders, args, work):
     return result
 
 
-def table(results, args):
+def table(results, args, started, load):
     lines = [SECTION, "",
+             f"Latest `bench/smaller`: {started:%Y-%m-%d %H:%M} UTC, nimbra-convert at "
+             f"{results_file.commit()}. Machine: {results_file.machine()}; load average "
+             f"{load:.2f} when it started.", "",
              f"`bench/smaller` ({args.runs} runs each, alternately; medians of wall time, the "
              f"largest peak): `nimbra-convert --quality smaller --max-dpi {args.dpi} "
              f"--jpeg-quality {args.jpeg_quality}` on the images against "
@@ -195,19 +204,6 @@ def table(results, args):
     return "\n".join(lines), passed == len(checks)
 
 
-def keep_in_results(path, text):
-    """Replaces this section of the results file, keeping what comes before it."""
-    before = ""
-    if os.path.exists(path):
-        with open(path) as f:
-            before = f.read()
-        if SECTION in before:
-            before = before[: before.index(SECTION)]
-        before = before.rstrip("\n") + "\n\n"
-    with open(path, "w") as f:
-        f.write(before + text)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
@@ -219,15 +215,17 @@ def main():
     parser.add_argument("--results", help="the Markdown file to keep the table in")
     args = parser.parse_args()
     formats = ["jpeg", "png", "png-alpha", "tiff-g4", "tiff-lzw", "bmp", "gif", "jp2"]
+    started = datetime.datetime.now(datetime.timezone.utc)
+    load = os.getloadavg()[0]
     with tempfile.TemporaryDirectory() as work:
         results = [
             measure("corpus", [os.path.join(args.corpus, f) for f in formats], args, work),
             measure("phone", [args.phone], args, work),
         ]
-    text, ok = table(results, args)
+    text, ok = table(results, args, started, load)
     print(text)
     if args.results:
-        keep_in_results(args.results, text)
+        results_file.keep_section(args.results, SECTION, text)
     return 0 if ok else 1
 
 
