@@ -7,7 +7,7 @@
 // longest time the UI thread handled no event while the Down key walked through 1,000 rows.
 
 #include "CNimbra.h"
-#include "DesktopServices.h"
+#include "FolderDesktop.h"
 #include "ImageList.h"
 #include "ListUI.h"
 #include "MessageBox.h"
@@ -34,17 +34,10 @@
 namespace {
 
 using nimbra::app::CNimbra;
+using nimbra::bench::FolderDesktop;
 
 constexpr int kRows = 1000;
 const char* const kBigImages[] = {"a-photo-24mp.jpg", "b-square-10000.png", "c-scan-600dpi.tif"};
-
-class FolderDesktop : public nimbra::app::DesktopServices {
-public:
-    QString folder;
-    std::optional<QString> ChooseImageFile(QWidget*, int) override { return std::nullopt; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&) override { return folder; }
-    void OpenFile(const QString&) override {}
-};
 
 // A 600-dpi A4 page of text-like strokes, CCITT Group 4 as scanners write it.
 bool WriteG4Scan(const QString& path) {
@@ -176,7 +169,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: nimbra_preview_bench make|run DIR\n");
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[2]);
+    // Absolute: the window runs in the temporary folder.
+    const QString folder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     if (qstrcmp(argv[1], "make") == 0) {
         return MakeImages(folder) ? 0 : 1;
     }
@@ -205,9 +199,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.AddImageFolder();
-    while (window.RunningJobs() > 0 || list->GetCount() < kRows) {
+    QElapsedTimer listing;
+    listing.start();
+    while (window.RunningJobs() > 0 || (list->GetCount() < kRows && listing.elapsed() < 60000)) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    if (list->GetCount() != kRows) {
+        std::fprintf(stderr, "%d rows listed from %s, not %d\n", list->GetCount(),
+                     qPrintable(folder), kRows);
+        return 1;
+    }
+    std::printf("peak resident MB after listing\t%.1f\n", StatusKb("VmHWM:") / 1024.0);
     auto* view = qobject_cast<QTreeView*>(list->GetWidget());
     nimbra::dialogs::PreviewLoader& loader = nimbra::dialogs::PreviewLoader::Instance();
     // Row 999 first, so the pictures below are decoded from cold.
@@ -269,6 +271,8 @@ int main(int argc, char** argv) {
                     list->GetCurSel() + 1);
         std::printf("%s: walk s\t%.2f\n", how, clock.elapsed() / 1000.0);
         std::printf("%s: longest UI block ms\t%lld\n", how, static_cast<long long>(block));
+        std::printf("%s: peak resident MB\t%.1f\n", how, StatusKb("VmHWM:") / 1024.0);
+        std::printf("%s: pictures decoded so far\t%d\n", how, loader.Decodings());
     };
     walk("Down key", [&](int) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);

@@ -5,8 +5,8 @@
 
 #include "CNimbra.h"
 #include "ComboUI.h"
-#include "DesktopServices.h"
 #include "EditUI.h"
+#include "FolderDesktop.h"
 #include "ImageList.h"
 #include "ListUI.h"
 #include "MessageBox.h"
@@ -27,17 +27,7 @@
 namespace {
 
 using nimbra::app::CNimbra;
-
-class FolderDesktop : public nimbra::app::DesktopServices {
-public:
-    QString folder;
-    QStringList ChooseImageFiles(QWidget*, int, const QString&) override { return {}; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override {
-        return folder;
-    }
-    bool HasHandlerFor(const QString&) override { return false; }
-    bool OpenFile(const QString&) override { return false; }
-};
+using nimbra::bench::FolderDesktop;
 
 // Writes a few small images and links them under COUNT names, as a folder of scans would hold.
 bool MakeFolder(const QString& folder, int count) {
