@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <new>
+#include <utility>
 
 namespace nimbra::dialogs {
 
@@ -54,6 +55,7 @@ void PreviewLoader::Request(const QString& path) {
 
 void PreviewLoader::Start(const QString& path) {
     running_ = true;
+    ++decodings_;
     const Key key = KeyOf(path);
     pool_.start([this, key] {
         Result result;
@@ -74,16 +76,12 @@ void PreviewLoader::Start(const QString& path) {
 void PreviewLoader::Finished(const Key& key, Result result) {
     running_ = false;
     Store(key, std::move(result));
-    emit Ready(key.path);
+    // The waiting request goes first: a request that a receiver of Ready makes then waits its
+    // turn instead of starting a second decoding beside it.
     if (waiting_) {
-        const QString next = *waiting_;
-        waiting_.reset();
-        if (Cached(next)) {
-            emit Ready(next);
-        } else {
-            Start(next);
-        }
+        Request(*std::exchange(waiting_, std::nullopt));
     }
+    emit Ready(key.path);
 }
 
 void PreviewLoader::Store(const Key& key, Result result) {

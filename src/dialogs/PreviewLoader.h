@@ -50,6 +50,8 @@ public:
     size_t CachedBytes() const;
     // Waits until no decoding runs or waits (for tests and benchmarks).
     void WaitForIdle();
+    // How many decodings were started (for tests and benchmarks).
+    int Decodings() const { return decodings_; }
 
 signals:
     void Ready(const QString& path);
@@ -75,6 +77,7 @@ private:
     std::list<Entry> cache_; // most recently used first
     bool running_ = false;
     std::optional<QString> waiting_;
+    int decodings_ = 0;
 };
 
 } // namespace nimbra::dialogs
