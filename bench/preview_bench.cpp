@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <tiffio.h>
 #include <unistd.h>
@@ -136,16 +137,41 @@ long StatusKb(const char* field) {
     return 0;
 }
 
-// The longest time between two ticks of a 5 ms timer, less the 5 ms.
+// The UI thread's own CPU time in milliseconds.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The process's CPU time (every thread) in milliseconds.
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest time between two ticks of a 5 ms timer, less the 5 ms, and the CPU time the UI
+// thread itself used in that gap: on a busy machine a long gap with little CPU time is time the
+// thread waited for a core, not work of the program.
 class Watchdog {
 public:
     Watchdog() {
         timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout,
-                         [this] { worst_ = std::max(worst_, clock_.restart() - 5); });
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 gap = clock_.restart() - 5;
+            const double cpu = ThreadCpuMs();
+            if (gap > worst_) {
+                worst_ = gap;
+                worstCpuMs_ = cpu - lastCpuMs_;
+            }
+            lastCpuMs_ = cpu;
+        });
     }
     void Start() {
         worst_ = 0;
+        worstCpuMs_ = 0;
+        lastCpuMs_ = ThreadCpuMs();
         clock_.start();
         timer_.start();
     }
@@ -153,11 +179,14 @@ public:
         timer_.stop();
         return worst_;
     }
+    double WorstCpuMs() const { return worstCpuMs_; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 worst_ = 0;
+    double worstCpuMs_ = 0;
+    double lastCpuMs_ = 0;
 };
 
 } // namespace
@@ -222,6 +251,8 @@ int main(int argc, char** argv) {
     for (int row = 0; row < 3; ++row) {
         QElapsedTimer clock;
         clock.start();
+        const double processCpuBefore = ProcessCpuMs();
+        const double uiCpuBefore = ThreadCpuMs();
         view->setCurrentIndex(view->model()->index(row, 1));
         while (preview->State().pageNumber != row + 1 || !preview->State().picture) {
             QApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -231,11 +262,17 @@ int main(int argc, char** argv) {
             }
         }
         preview->GetWidget()->repaint(); // the picture on screen
-        std::printf("%s: selection to picture ms\t%lld\n", kBigImages[row],
-                    static_cast<long long>(clock.elapsed()));
+        const qint64 elapsed = clock.elapsed();
+        // The other threads' CPU time: the decoding, which a loaded machine stretches in wall
+        // time but not in CPU time.
+        const double decodingCpu =
+            (ProcessCpuMs() - processCpuBefore) - (ThreadCpuMs() - uiCpuBefore);
+        std::printf("%s: selection to picture ms\t%lld\t(decoding CPU ms %.0f)\n", kBigImages[row],
+                    static_cast<long long>(elapsed), decodingCpu);
     }
     std::printf("longest UI block while decoding ms\t%lld\n",
                 static_cast<long long>(watchdog.Stop()));
+    std::printf("UI thread CPU in that block ms\t%.1f\n", watchdog.WorstCpuMs());
     std::printf("preview peak memory MB\t%.1f\n", (StatusKb("VmHWM:") - residentBeforeKb) / 1024.0);
     std::printf("preview cache MB\t%.1f\n", loader.CachedBytes() / 1048576.0);
 
@@ -271,6 +308,7 @@ int main(int argc, char** argv) {
                     list->GetCurSel() + 1);
         std::printf("%s: walk s\t%.2f\n", how, clock.elapsed() / 1000.0);
         std::printf("%s: longest UI block ms\t%lld\n", how, static_cast<long long>(block));
+        std::printf("%s: UI thread CPU in that block ms\t%.1f\n", how, watchdog.WorstCpuMs());
         std::printf("%s: peak resident MB\t%.1f\n", how, StatusKb("VmHWM:") / 1024.0);
         std::printf("%s: pictures decoded so far\t%d\n", how, loader.Decodings());
     };
