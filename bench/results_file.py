@@ -14,6 +14,7 @@ import sys
 
 # The sections other benchmarks than bench/run keep in bench/RESULTS.md, in their order.
 APPENDED_SECTIONS = [
+    "## Memory per page",
     "## Image quality Smaller against Ghostscript",
     "## WebP, HEIC, AVIF and multi-page TIFF",
 ]
