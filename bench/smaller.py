@@ -64,21 +64,21 @@ def source_pixels(path, work):
     return read_pnm(out)
 
 
-def area_weights(n_in, n_out):
-    """Rows of weights: output pixel i is the exact mean of the input span it covers."""
-    w = np.zeros((n_out, n_in))
-    for i in range(n_out):
-        a, b = i * n_in / n_out, (i + 1) * n_in / n_out
-        for j in range(int(a), min(n_in, int(np.ceil(b)))):
-            w[i, j] = min(j + 1, b) - max(j, a)
-        w[i] /= w[i].sum()
-    return w
+def area_average_axis(image, n_out, axis):
+    """Each output sample the exact mean of the input span it covers, along one axis: the
+    difference of the running sum at the span's two ends, fractional ends included."""
+    a = np.moveaxis(image, axis, 0)
+    n_in = a.shape[0]
+    running = np.concatenate([np.zeros((1,) + a.shape[1:]), np.cumsum(a, axis=0)])
+    edges = np.arange(n_out + 1) * (n_in / n_out)
+    whole = np.minimum(np.floor(edges).astype(int), n_in)
+    part = (edges - whole)[(slice(None),) + (None,) * (a.ndim - 1)]
+    at_edges = running[whole] + part * a[np.minimum(whole, n_in - 1)]
+    return np.moveaxis((at_edges[1:] - at_edges[:-1]) / (n_in / n_out), 0, axis)
 
 
 def area_average(image, width, height):
-    wy = area_weights(image.shape[0], height)
-    wx = area_weights(image.shape[1], width)
-    return np.stack([wy @ image[:, :, c] @ wx.T for c in range(image.shape[2])], axis=2)
+    return area_average_axis(area_average_axis(image, height, 0), width, 1)
 
 
 def psnr(a, b):
