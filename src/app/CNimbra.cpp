@@ -22,6 +22,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -59,7 +60,8 @@ bool IsTextEntry(const QWidget* widget) {
 }
 
 // Keys that keep their usual meaning on the control that has the focus: moving the focus on,
-// opening a context menu, pressing a button, opening a combo box's list.
+// opening a context menu, pressing a button, opening a combo box's list, moving among and
+// clicking the list's column headings.
 bool IsControlKey(const QWidget* focus, const QKeyEvent& key) {
     const int code = key.key();
     if (code == Qt::Key_Tab || code == Qt::Key_Backtab || ui::IsContextMenuKey(key)) {
@@ -67,6 +69,11 @@ bool IsControlKey(const QWidget* focus, const QKeyEvent& key) {
     }
     if (qobject_cast<const QAbstractButton*>(focus) != nullptr) {
         return code == Qt::Key_Space || code == Qt::Key_Return || code == Qt::Key_Enter;
+    }
+    if (qobject_cast<const QHeaderView*>(focus) != nullptr) {
+        return code == Qt::Key_Left || code == Qt::Key_Right || code == Qt::Key_Home ||
+               code == Qt::Key_End || code == Qt::Key_Space || code == Qt::Key_Return ||
+               code == Qt::Key_Enter;
     }
     if (qobject_cast<const QComboBox*>(focus) != nullptr) {
         const bool alt = key.modifiers().testFlag(Qt::AltModifier);

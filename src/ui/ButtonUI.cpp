@@ -85,23 +85,6 @@ IconTextPlacement PlaceIconAndText(const QRect& area, const QSizeF& iconSize, in
     return place;
 }
 
-// The keyboard focus of a button without a focused image: a ring in `color` along the edge,
-// following its rounded corners, with a white line inside it.
-void PaintFocusRing(QPainter& painter, const QRect& rect, const SkinLook& look, quint32 color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    const double rx = look.borderRound.width() / 2.0;
-    const double ry = look.borderRound.height() / 2.0;
-    const QRectF outer = QRectF(rect).adjusted(1, 1, -1, -1);
-    painter.setPen(QPen(ArgbToColor(color), 2));
-    painter.drawRoundedRect(outer, rx, ry);
-    painter.setPen(QPen(Qt::white, 1));
-    painter.drawRoundedRect(outer.adjusted(1.5, 1.5, -1.5, -1.5), qMax(0.0, rx - 1.5),
-                            qMax(0.0, ry - 1.5));
-    painter.restore();
-}
-
 // Draws a skinned button: background, state image, focus ring, icon, then the text.
 void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
     QPainter painter(&button);
@@ -112,7 +95,7 @@ void PaintSkinnedButton(QAbstractButton& button, const CButtonUI& control) {
         image->Paint(painter, QRectF(button.rect()));
     }
     if (button.hasFocus() && !control.Images().focused) {
-        PaintFocusRing(painter, button.rect(), look, control.FocusRingColor());
+        PaintFocusRing(painter, button.rect(), look.borderRound, control.FocusRingColor());
     }
     const QColor fallback = button.palette().color(QPalette::ButtonText);
     const SkinImage* icon = control.Images().icon.get();

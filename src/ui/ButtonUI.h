@@ -49,7 +49,7 @@ private:
     void UpdateAccessibleName();
 
     ButtonImages images_;
-    quint32 focusRingColor_ = 0xFF2563EB;
+    quint32 focusRingColor_ = kDefaultFocusRingColor;
 };
 
 // A check box, or with a group name a radio button of that group (one selected at a time in a

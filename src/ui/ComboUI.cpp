@@ -1,7 +1,9 @@
 #include "ComboUI.h"
 
+#include "ComboAccessible.h"
 #include "SkinValues.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QScopedValueRollback>
 #include <QStylePainter>
@@ -18,6 +20,12 @@ public:
         if (control_->IsLive()) {
             QComboBox::showPopup();
         }
+    }
+    // The open list's current item has the focus; once closed, no item of it claims the focus
+    // beside the combo box itself.
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        view()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
 
 protected:
@@ -45,6 +53,7 @@ private:
 CComboUI::CComboUI() : CControlUI(new ComboWidget(this)) {
     QComboBox* combo = Combo();
     combo->setCurrentIndex(-1);
+    MakeNamedComboAccessible(combo);
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) {
         if (quiet_) {
             return;
@@ -157,6 +166,10 @@ bool CComboUI::SetAttribute(const QString& name, const QString& value) {
         Combo()->setCurrentIndex(ParseInt(value).value_or(-1));
         lastSelection_ = Combo()->currentIndex();
         return true;
+    }
+    if (name.compare(u"accessiblename", Qt::CaseInsensitive) == 0) {
+        // The open list is named as the combo box is.
+        Combo()->view()->setAccessibleName(value);
     }
     return CControlUI::SetAttribute(name, value);
 }

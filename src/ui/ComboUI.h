@@ -8,7 +8,9 @@ namespace nimbra::ui {
 
 // A drop-down choice among list elements. `SelectItem` and the user's choice raise
 // "itemselect" (wParam the new item, lParam the old) when the chosen item changes. It starts
-// with no item chosen unless an item of the skin is marked selected.
+// with no item chosen unless an item of the skin is marked selected. Screen readers meet it
+// named by its accessible name ("accessiblename" in the skin: what it chooses), its list named
+// the same (see MakeNamedComboAccessible); no item of its shut list claims the focus.
 class CComboUI : public CControlUI, public IContainerUI, public IListOwnerUI {
 public:
     CComboUI();

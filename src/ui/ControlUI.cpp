@@ -22,6 +22,8 @@ const char* const kControlProperty = "nimbraControl";
 // The palette a widget had of its own before it was switched off; an empty palette when it
 // inherited its parent's.
 const char* const kPaletteBeforeSwitchOff = "nimbraPaletteBeforeSwitchOff";
+// The focus policy a widget has while its control is shown.
+const char* const kFocusPolicyWhileShown = "nimbraFocusPolicyWhileShown";
 
 // Qt draws a disabled widget in its palette's Disabled colours. A control that is switched off
 // but enabled gets Disabled colours equal to its Active ones, so that it keeps its look.
@@ -59,6 +61,19 @@ bool IsFocusMove(const QEvent* event) {
     }
     const int key = static_cast<const QKeyEvent*>(event)->key();
     return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
+// A hidden control takes no focus: screen readers, which list hidden widgets too, would hear it
+// as a place the focus can go.
+void TakeFocusOnlyWhileShown(QWidget& widget, bool shown) {
+    const QVariant saved = widget.property(kFocusPolicyWhileShown);
+    if (shown && saved.isValid()) {
+        widget.setFocusPolicy(static_cast<Qt::FocusPolicy>(saved.toInt()));
+        widget.setProperty(kFocusPolicyWhileShown, QVariant());
+    } else if (!shown && !saved.isValid()) {
+        widget.setProperty(kFocusPolicyWhileShown, static_cast<int>(widget.focusPolicy()));
+        widget.setFocusPolicy(Qt::NoFocus);
+    }
 }
 
 } // namespace
@@ -169,6 +184,7 @@ void CControlUI::SetVisible(bool visible) {
     visible_ = visible;
     if (widget_ != nullptr) {
         widget_->setHidden(!visible);
+        TakeFocusOnlyWhileShown(*widget_, visible);
         UpdateGeometryHint();
     }
 }

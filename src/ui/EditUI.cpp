@@ -1,5 +1,6 @@
 #include "EditUI.h"
 
+#include "ScrollViewAccessible.h"
 #include "SkinValues.h"
 
 #include <QLineEdit>
@@ -142,6 +143,9 @@ bool CRichEditUI::SetAttribute(const QString& name, const QString& value) {
     if (name.compare(u"readonly", Qt::CaseInsensitive) == 0) {
         SetReadOnly(ParseBool(value).value_or(false));
         return true;
+    }
+    if (name.compare(u"accessiblename", Qt::CaseInsensitive) == 0) {
+        NameScrollViewParts(Editor(), value);
     }
     return CControlUI::SetAttribute(name, value);
 }

@@ -1,6 +1,7 @@
 #include "ListUI.h"
 
 #include "InputEvents.h"
+#include "ListAccessible.h"
 #include "MenuAccessible.h"
 #include "Notification.h"
 #include "PaintManagerUI.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -33,6 +35,42 @@ public:
         return size;
     }
 };
+
+// The column headings. While the header has the keyboard focus, one heading has it and shows it
+// with a focus ring; the list moves it and clicks it (CListUI::OnWidgetEvent).
+class HeaderView : public QHeaderView {
+public:
+    HeaderView() : QHeaderView(Qt::Horizontal) { setFocusPolicy(Qt::TabFocus); }
+    int focusColumn = -1;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (hasFocus() && logicalIndex == focusColumn) {
+            // The style may leave a clip of its own behind.
+            painter->save();
+            painter->setClipRect(rect);
+            PaintFocusRing(*painter, rect, QSize(), kDefaultFocusRingColor);
+            painter->restore();
+        }
+    }
+};
+
+// The list's header; null while it is being destroyed.
+HeaderView* HeaderOf(const QTreeView* view) {
+    return dynamic_cast<HeaderView*>(view->header());
+}
+
+// The nearest column with a heading from `column` on in the direction of `step` (1 or -1),
+// `column` excluded; -1 when there is none.
+int NextHeading(const CListUI& list, int column, int step) {
+    for (int i = column + step; i >= 0 && i < list.GetColumnCount(); i += step) {
+        if (list.IsHeading(i)) {
+            return i;
+        }
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -310,6 +348,7 @@ private:
 
 CListUI::CListUI() : CControlUI(new QTreeView()), model_(std::make_unique<Model>(this)) {
     QTreeView* view = View();
+    view->setHeader(new HeaderView());
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
     view->setUniformRowHeights(true);
@@ -325,14 +364,10 @@ CListUI::CListUI() : CControlUI(new QTreeView()), model_(std::make_unique<Model>
     view->header()->hide();
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
                      [this] { SelectionChanged(); });
-    QObject::connect(view->header(), &QHeaderView::sectionClicked, view, [this](int section) {
-        if (header_ != nullptr) {
-            if (auto* item = static_cast<CListHeaderItemUI*>(header_->GetItemAt(section))) {
-                item->Clicked();
-            }
-        }
-    });
+    QObject::connect(view->header(), &QHeaderView::sectionClicked, view,
+                     [this](int section) { ClickHeader(section); });
     HookWidget(view);
+    MakeListAccessible(view);
 }
 
 CListUI::~CListUI() {
@@ -367,6 +402,87 @@ int CListUI::NameColumn() const {
         }
     }
     return 0;
+}
+
+bool CListUI::IsHeading(int column) const {
+    const CControlUI* item = header_ != nullptr ? header_->GetItemAt(column) : nullptr;
+    return item != nullptr && !item->GetText().isEmpty();
+}
+
+bool CListUI::ClickHeader(int column) {
+    auto* item =
+        header_ != nullptr ? static_cast<CListHeaderItemUI*>(header_->GetItemAt(column)) : nullptr;
+    if (item == nullptr || !IsLive()) {
+        return false;
+    }
+    item->Clicked();
+    return true;
+}
+
+int CListUI::HeaderFocusColumn() const {
+    const HeaderView* header = HeaderOf(View());
+    return header != nullptr && header->hasFocus() ? header->focusColumn : -1;
+}
+
+void CListUI::FocusHeading(int column) {
+    HeaderView* header = HeaderOf(View());
+    if (header == nullptr || column < 0 || column == header->focusColumn) {
+        return;
+    }
+    header->focusColumn = column;
+    header->viewport()->update();
+    if (header->hasFocus()) {
+        // A screen reader hears the heading that has the focus now.
+        QAccessibleEvent focus(View(), QAccessible::Focus);
+        focus.setChild(column);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+bool CListUI::OnHeaderEvent(QEvent* event) {
+    HeaderView* header = HeaderOf(View());
+    if (header == nullptr) {
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn) {
+        const int column =
+            IsHeading(header->focusColumn) ? header->focusColumn : NextHeading(*this, -1, 1);
+        header->focusColumn = -1;
+        FocusHeading(column);
+        return false;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        header->viewport()->update();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Left:
+        FocusHeading(NextHeading(*this, header->focusColumn, -1));
+        return true;
+    case Qt::Key_Right:
+        FocusHeading(NextHeading(*this, header->focusColumn, 1));
+        return true;
+    case Qt::Key_Home:
+        FocusHeading(NextHeading(*this, -1, 1));
+        return true;
+    case Qt::Key_End:
+        FocusHeading(NextHeading(*this, GetColumnCount(), -1));
+        return true;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        ClickHeader(header->focusColumn);
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;
+    default:
+        return true;
+    }
 }
 
 void CListUI::FollowFocus(bool focused) {
@@ -653,6 +769,9 @@ void CListUI::ApplyLook() {
 
 bool CListUI::OnWidgetEvent(QWidget* watched, QEvent* event) {
     QTreeView* view = View();
+    if (watched == view->header() && OnHeaderEvent(event)) {
+        return true;
+    }
     if (watched == view->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -701,6 +820,10 @@ CControlUI* CListUI::FindControl(const QString& name) {
 
 void CListUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
     CControlUI::SetManager(manager, parent);
+    if (View()->parentWidget() != nullptr) {
+        // The headings come before the rows, as they stand above them.
+        QWidget::setTabOrder(View()->header(), View());
+    }
     if (header_ != nullptr) {
         header_->SetManager(manager, this);
     }

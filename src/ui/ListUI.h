@@ -143,6 +143,11 @@ private:
 // nothing): keys are its window's to interpret (see IMessageFilterUI); only Tab and Shift+Tab
 // move the focus on.
 //
+// A shown header is a Tab stop of its own, before the rows: there Left and Right (Home, End) move
+// the focus from heading to heading (columns without a heading are skipped), and Space, Return
+// and Enter click the heading that has it, as the mouse does. Screen readers find the headings as
+// the list's column headers, whose "Press" action clicks them too (see MakeListAccessible).
+//
 // A list that serves as a popup menu (`SetActsAsMenu`) is a menu for screen readers: its rows
 // are menu items named by their texts, whose action clicks them, and the selected row is the
 // highlighted item that has the focus.
@@ -184,6 +189,13 @@ public:
     // The column that names a row: the first with a heading (0 without any). Columns without a
     // heading are padding; screen readers hear the row's name in them.
     int NameColumn() const;
+    // Whether column `column` has a heading (a header item with text).
+    bool IsHeading(int column) const;
+    // Does what a click on the heading of `column` does: "headerclick" from its header item.
+    // False, and nothing happens, when the column has no header item or the list is not live.
+    bool ClickHeader(int column);
+    // The column whose heading has the keyboard focus; -1 when the header does not have it.
+    int HeaderFocusColumn() const;
 
     void NeedUpdate() override;
     bool SetAttribute(const QString& name, const QString& value) override;
@@ -203,6 +215,9 @@ private:
     QTreeView* View() const;
     void SelectionChanged();
     void FollowFocus(bool focused);
+    void FocusHeading(int column);
+    // The header's keys and focus changes; true when the event is consumed.
+    bool OnHeaderEvent(QEvent* event);
     // The point a keyboard "menu" carries, in client coordinates of the window.
     QPoint KeyboardMenuPoint();
 

@@ -1,5 +1,6 @@
 #include "MenuAccessible.h"
 
+#include "AccessibleParts.h"
 #include "ListUI.h"
 
 #include <QAbstractItemView>
@@ -18,28 +19,16 @@ CListUI* ListOf(const QAbstractItemView* view) {
 }
 
 // One row of a menu list.
-class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class MenuItemAccessible : public ViewPartAccessible, public QAccessibleActionInterface {
 public:
-    MenuItemAccessible(QAbstractItemView* view, int row) : view_(view), row_(row) {}
+    MenuItemAccessible(QAbstractItemView* view, int row) : ViewPartAccessible(view), row_(row) {}
 
     bool isValid() const override { return Element() != nullptr; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return view_ != nullptr ? view_->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(view_.data());
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override {
         const CControlUI* element = Element();
         return t == QAccessible::Name && element != nullptr ? element->GetText() : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         const CListUI* list = ListOf(view_);
         return list != nullptr ? list->RowScreenRect(row_) : QRect();
@@ -83,7 +72,6 @@ private:
         return list != nullptr ? list->GetItemAt(row_) : nullptr;
     }
 
-    QPointer<QAbstractItemView> view_;
     int row_;
 };
 
@@ -170,19 +158,7 @@ QAccessibleInterface* MenuListFactory(const QString&, QObject* object) {
 } // namespace
 
 void MarkAsMenu(QAbstractItemView* view, bool menu) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(MenuListFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
-    if (view->property(kMenuProperty).toBool() == menu) {
-        return;
-    }
-    // An interface made before the change is dropped, so the next query makes the right one.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view)) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    }
-    view->setProperty(kMenuProperty, menu);
+    MarkForAccessibleFactory(view, kMenuProperty, menu, MenuListFactory);
 }
 
 } // namespace nimbra::ui

@@ -48,6 +48,21 @@ void PaintBackground(QPainter& painter, const QRect& rect, const SkinLook& look)
     painter.restore();
 }
 
+void PaintFocusRing(QPainter& painter, const QRect& rect, QSize round, quint32 color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const double rx = round.width() / 2.0;
+    const double ry = round.height() / 2.0;
+    const QRectF outer = QRectF(rect).adjusted(1, 1, -1, -1);
+    painter.setPen(QPen(ArgbToColor(color), 2));
+    painter.drawRoundedRect(outer, rx, ry);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRoundedRect(outer.adjusted(1.5, 1.5, -1.5, -1.5), qMax(0.0, rx - 1.5),
+                            qMax(0.0, ry - 1.5));
+    painter.restore();
+}
+
 void PaintText(QPainter& painter, const QRect& rect, const SkinLook& look, const QString& text,
                bool enabled, const QColor& fallbackColor) {
     if (text.isEmpty()) {

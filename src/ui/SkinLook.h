@@ -37,6 +37,12 @@ void PaintBackground(QPainter& painter, const QRect& rect, const SkinLook& look)
 // (`enabled` picks the disabled colour).
 void PaintText(QPainter& painter, const QRect& rect, const SkinLook& look, const QString& text,
                bool enabled, const QColor& fallbackColor);
+// The keyboard focus of a control drawn by the skin: a 2 px ring in `color` along the edge of
+// `rect`, following corners rounded by `round` (ellipse size, as a border), with a white line
+// inside it, so that it shows on light and on coloured backgrounds alike.
+void PaintFocusRing(QPainter& painter, const QRect& rect, QSize round, quint32 color);
+// The colour of a focus ring where the skin gives none: the skins' accent.
+inline constexpr quint32 kDefaultFocusRingColor = 0xFF2563EB;
 // A colour for Qt style sheets ("rgba(r,g,b,a)").
 QString CssColor(quint32 argb);
 // A Qt style sheet for a standard widget class with the look's colours and border; empty when

@@ -62,6 +62,36 @@ void WindowImplBase::CloseDialog() {
     ReleaseOwner();
 }
 
+void WindowImplBase::FocusFirstField() {
+    QWidget* window = GetHWND();
+    const QRect caption = paintManager_.GetCaptionRect();
+    QWidget* firstButton = nullptr;
+    for (QWidget* widget = window->nextInFocusChain(); widget != window;
+         widget = widget->nextInFocusChain()) {
+        const CControlUI* control = CControlUI::FromWidget(widget);
+        const bool takesFocus = (widget->focusPolicy() & Qt::TabFocus) != 0 &&
+                                widget->isVisibleTo(window) && widget->isEnabled() &&
+                                widget->window() == window;
+        if (control == nullptr || !takesFocus) {
+            continue;
+        }
+        const int middle = control->GetPos().center().y();
+        if (middle >= caption.top() && middle < caption.top() + caption.height()) {
+            continue;
+        }
+        if (control->GetClass() != u"ButtonUI") {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        if (firstButton == nullptr) {
+            firstButton = widget;
+        }
+    }
+    if (firstButton != nullptr) {
+        firstButton->setFocus(Qt::TabFocusReason);
+    }
+}
+
 long WindowImplBase::HandleDialogKey(int key) {
     if (key == Qt::Key_Escape) {
         Close(1);
@@ -313,6 +343,7 @@ void OpenModalDialog(CWindowWnd& owner, WindowImplBase* dialog, const QString& t
     dialog->SetOwner(&owner);
     dialog->LoadSettings();
     dialog->ShowWindow(true);
+    dialog->FocusFirstField();
     dialog->GetHWND()->activateWindow();
 }
 

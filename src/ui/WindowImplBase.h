@@ -51,6 +51,10 @@ public:
     CWindowWnd* GetOwner() const;
     // Closes the dialog with code 1 and gives the owner its input back.
     void CloseDialog();
+    // Gives the keyboard focus to the first field of the dialog in Tab order, or to its first
+    // push button when it has no field; the buttons of the caption (its close button) never
+    // take it first. Fields are every control that takes the focus and is not a push button.
+    void FocusFirstField();
 
     long FilterMessage(QKeyEvent& key, bool& handled) override;
     CControlUI* CreateCustomControl(const QString& className) override;
@@ -94,9 +98,10 @@ private:
 
 // Opens `dialog` as a modal dialog of `owner`: the owner stops taking input, the dialog is
 // created with `title` as its window's object name, centred on the owner, given its owner,
-// filled (`LoadSettings`) and shown. The window title is the text of the skin's control "title"
-// when it has one (the caption the user reads), otherwise `title`. The dialog owns itself from here
-// on; closing it in any way gives the owner its input back.
+// filled (`LoadSettings`) and shown with the focus on its first field (`FocusFirstField`). The
+// window title is the text of the skin's control "title" when it has one (the caption the user
+// reads), otherwise `title`. The dialog owns itself from here on; closing it in any way gives the
+// owner its input back.
 void OpenModalDialog(CWindowWnd& owner, WindowImplBase* dialog, const QString& title);
 
 } // namespace nimbra::ui

@@ -816,6 +816,111 @@ TEST_F(DialogsTest, DialogsHaveAVisibleEdge) {
     }
 }
 
+// ---- what the keyboard and a screen reader meet first ----
+
+// Every dialog opens with the focus on its first field, or on its first push button where it has
+// no field; never on the close button of its caption.
+TEST_F(DialogsTest, EveryDialogOpensWithTheFocusOnItsFirstField) {
+    MakePng(dir_.path() / "a.png");
+    AddImages({Q(dir_.path() / "a.png")});
+    Find<ui::CListUI>("filelist")->SelectItem(0);
+    struct Case {
+        const char* open; // a button of the main window, or a menu command
+        const char* objectName;
+        const char* focused;
+    };
+    const Case cases[] = {
+        {.open = "menu_Lang", .objectName = "MyLangDialog", .focused = "ComboLanguageSel"},
+        {.open = "BtnImageSet", .objectName = "PasswordSetDialog", .focused = "ComboPageSize"},
+        {.open = "SetPassWord", .objectName = "PasswordSetDialog", .focused = "IsEncryptUser"},
+        {.open = "menu_DocInfo", .objectName = "FileInfo", .focused = "btnOk"},
+        {.open = "menu_About", .objectName = "MyAboutDialog", .focused = "view_richedit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        if (QString::fromLatin1(c.open).startsWith(u"menu_")) {
+            Notify(c.open);
+        } else {
+            Click(c.open);
+        }
+        auto* dialog = Dialog<ui::WindowImplBase>(c.objectName);
+        ASSERT_NE(dialog, nullptr);
+        // The widget that has the focus while the dialog is the active window.
+        const ui::CControlUI* focused =
+            ui::CControlUI::FromWidget(dialog->GetHWND()->focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->GetName(), QLatin1String(c.focused));
+        dialog->Close(0);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Every combo box is named by what it chooses, in every language; its value is the chosen item.
+TEST_F(DialogsTest, EveryComboBoxIsNamedByWhatItChooses) {
+    struct Case {
+        int language;
+        const char* open; // null: the main window
+        const char* objectName;
+        const char* combo;
+        const char* name;
+    };
+    const Case cases[] = {
+        {1, nullptr, nullptr, "ComboOutput", "Save to"},
+        {1, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "Paper size"},
+        {1, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "Rotation"},
+        {1, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "Interface language"},
+        {0, nullptr, nullptr, "ComboOutput", "保存到"},
+        {0, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "纸张大小"},
+        {0, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "旋转"},
+        {0, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "界面语言"},
+        {2, nullptr, nullptr, "ComboOutput", "保存先"},
+        {2, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "用紙サイズ"},
+        {2, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "回転"},
+        {2, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "表示言語"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.language) + " " + c.combo);
+        if (window_->UiLanguage() != c.language) {
+            // Through the language dialog, as a user switches.
+            Notify("menu_Lang");
+            auto* language = Dialog<ui::WindowImplBase>("MyLangDialog");
+            ASSERT_NE(language, nullptr);
+            In<ui::CComboUI>(language, "ComboLanguageSel")->SelectItem(c.language);
+            ClickIn(language, "savebtn");
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_EQ(window_->UiLanguage(), c.language);
+        }
+        ui::WindowImplBase* dialog = nullptr;
+        ui::CControlUI* combo = nullptr;
+        if (c.open == nullptr) {
+            combo = Find(c.combo);
+        } else {
+            if (QString::fromLatin1(c.open).startsWith(u"menu_")) {
+                Notify(c.open);
+            } else {
+                Click(c.open);
+            }
+            dialog = Dialog<ui::WindowImplBase>(c.objectName);
+            ASSERT_NE(dialog, nullptr);
+            combo = In(dialog, c.combo);
+        }
+        ASSERT_NE(combo, nullptr);
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(combo->GetWidget());
+        EXPECT_EQ(accessible->role(), QAccessible::ComboBox);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(c.name));
+        EXPECT_EQ(accessible->text(QAccessible::Value), combo->GetText());
+        EXPECT_EQ(accessible->child(0)->text(QAccessible::Name), QString::fromUtf8(c.name));
+        if (dialog != nullptr) {
+            dialog->Close(0);
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
 // ---- the open-file dialog ----
 
 // Names typed at once into the file dialog's name field all come back, in the order typed.

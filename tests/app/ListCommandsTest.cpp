@@ -6,6 +6,7 @@
 #include "DialogsFixture.h"
 #include "GifFixtures.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QScreen>
 
@@ -146,26 +147,77 @@ TEST_F(ListCommandsTest, EveryHeaderSortsByItsOwnColumn) {
         {"hbtnwidth", {"a.bmp", "c.gif", "b.png"}},
         {"hbtnheight", {"b.png", "a.bmp", "c.gif"}},
     };
+    // A click, a screen reader's action on the column header, and the keyboard in the header
+    // (Shift+Tab from the rows, Home, Right to the heading, then Space or Return) all sort alike.
+    enum class Way { Click, AccessibleAction, Keyboard };
     QHeaderView* header = View()->header();
-    for (const HeaderCase& c : cases) {
-        SCOPED_TRACE(c.header);
-        int section = -1;
-        for (int i = 0; i < List()->GetHeader()->GetCount(); ++i) {
-            if (List()->GetHeader()->GetItemAt(i)->GetName() == QLatin1String(c.header)) {
-                section = i;
-            }
+    window_->GetHWND()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_->GetHWND()));
+    const auto sortBy = [&](Way way, int section, Qt::Key key) {
+        switch (way) {
+        case Way::Click:
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                       header->height() / 2));
+            break;
+        case Way::AccessibleAction: {
+            QAccessibleActionInterface* press =
+                QAccessible::queryAccessibleInterface(View())->child(section)->actionInterface();
+            ASSERT_NE(press, nullptr);
+            press->doAction(QAccessibleActionInterface::pressAction());
+            break;
         }
-        ASSERT_GE(section, 0);
-        const QPoint point(header->sectionViewportPosition(section) +
-                               header->sectionSize(section) / 2,
-                           header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, point);
-        EXPECT_EQ(Names(), c.ascending);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, point);
-        QStringList descending = c.ascending;
-        std::reverse(descending.begin(), descending.end());
-        EXPECT_EQ(Names(), descending);
+        case Way::Keyboard:
+            View()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(View(), Qt::Key_Backtab);
+            QTest::keyClick(header, Qt::Key_Home);
+            // The first column is padding, without a heading: Home goes to the second.
+            for (int i = 1; i < section; ++i) {
+                QTest::keyClick(header, Qt::Key_Right);
+            }
+            QTest::keyClick(header, key);
+            break;
+        }
+    };
+    for (const Way way : {Way::Click, Way::AccessibleAction, Way::Keyboard}) {
+        for (const HeaderCase& c : cases) {
+            SCOPED_TRACE(std::string(c.header) + " way " + std::to_string(static_cast<int>(way)));
+            int section = -1;
+            for (int i = 0; i < List()->GetHeader()->GetCount(); ++i) {
+                if (List()->GetHeader()->GetItemAt(i)->GetName() == QLatin1String(c.header)) {
+                    section = i;
+                }
+            }
+            ASSERT_GE(section, 0);
+            sortBy(way, section, Qt::Key_Space);
+            EXPECT_EQ(Names(), c.ascending);
+            sortBy(way, section, Qt::Key_Return);
+            QStringList descending = c.ascending;
+            std::reverse(descending.begin(), descending.end());
+            EXPECT_EQ(Names(), descending);
+        }
     }
+}
+
+// While a job holds the controls, no way of sorting sorts.
+TEST_F(ListCommandsTest, NoHeaderSortsWhileTheListIsSwitchedOff) {
+    for (const char* name : {"b.png", "a.png"}) {
+        MakePng(dir_.path() / name);
+    }
+    AddImages({Q(dir_.path() / "b.png"), Q(dir_.path() / "a.png")});
+    window_->GetHWND()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_->GetHWND()));
+    View()->header()->setFocus(Qt::TabFocusReason);
+    List()->SetMouseEnabled(false);
+    QAccessible::queryAccessibleInterface(View())->child(1)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QTest::keyClick(View()->header(), Qt::Key_Space);
+    EXPECT_EQ(Names(), (QStringList{"b.png", "a.png"}));
+    List()->SetMouseEnabled(true);
+    QAccessible::queryAccessibleInterface(View())->child(1)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(Names(), (QStringList{"a.png", "b.png"}));
 }
 
 // ---- a menu kept on the screen ----

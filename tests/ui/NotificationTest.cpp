@@ -14,9 +14,12 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <map>
@@ -460,6 +463,155 @@ TEST_F(Notifications, HeaderItemsInsertAndRemoveTheListsColumns) {
     header->RemoveAll();
     EXPECT_EQ(model->columnCount(), 1); // a list without a header shows one column
     EXPECT_EQ(announced, 1);
+}
+
+// ---- screen readers and the keyboard ----
+
+// The headings sort from the keyboard and by a screen reader's action, exactly as a click does:
+// "headerclick" from the header item, and nothing while the list is switched off.
+TEST_F(Notifications, HeadingsAreClickedFromTheKeyboardAndByTheirAccessibleAction) {
+    QAccessibleInterface* table = Accessible(list_);
+    ASSERT_NE(table, nullptr);
+    const int columns = View()->model()->columnCount();
+    ASSERT_EQ(table->childCount(), (list_->GetCount() + 1) * columns);
+    const QStringList names{"hbtnFilename", "hbtnFilePath", "hbtnwidth", "hbtnheight", "hbtntype"};
+    for (int column = 0; column < columns; ++column) {
+        QAccessibleInterface* heading = table->child(column);
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->role(), QAccessible::ColumnHeader);
+        EXPECT_EQ(heading->text(QAccessible::Name),
+                  list_->GetHeader()->GetItemAt(column)->GetText());
+        ASSERT_NE(heading->actionInterface(), nullptr);
+        ASSERT_EQ(heading->actionInterface()->actionNames(),
+                  QStringList{QAccessibleActionInterface::pressAction()});
+        heading->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_EQ(recorder_.Count(QStringLiteral("headerclick")), column + 1);
+        EXPECT_EQ(recorder_.entries.back().sender, names[column]);
+    }
+    // The cells follow, row by row, named by their texts.
+    EXPECT_EQ(table->child(columns)->text(QAccessible::Name), QStringLiteral("image0.png"));
+    EXPECT_EQ(table->child(2 * columns)->role(), QAccessible::TreeItem);
+    recorder_.entries.clear();
+
+    // Shift+Tab from the rows reaches the headings, the first with the focus and its ring.
+    list_->SelectItem(0, true);
+    const QImage unfocused = View()->header()->grab().toImage();
+    QTest::keyClick(View(), Qt::Key_Backtab);
+    ASSERT_TRUE(View()->header()->hasFocus());
+    EXPECT_EQ(list_->HeaderFocusColumn(), 0);
+    EXPECT_TRUE(table->child(0)->state().focused);
+    EXPECT_FALSE(table->child(1)->state().focused);
+    const QImage focused = View()->header()->grab().toImage();
+    const QPoint ringPoint(View()->header()->sectionViewportPosition(0) + 1,
+                           View()->header()->height() / 2);
+    EXPECT_EQ(focused.pixelColor(ringPoint), QColor(0x25, 0x63, 0xEB));
+    EXPECT_NE(unfocused.pixelColor(ringPoint), QColor(0x25, 0x63, 0xEB));
+    struct KeyCase {
+        Qt::Key key;
+        int focusAfter;
+        const char* clicked; // the header item a click came from; null for none
+    };
+    const KeyCase keys[] = {
+        {.key = Qt::Key_Left, .focusAfter = 0, .clicked = nullptr},
+        {.key = Qt::Key_Right, .focusAfter = 1, .clicked = nullptr},
+        {.key = Qt::Key_Space, .focusAfter = 1, .clicked = "hbtnFilePath"},
+        {.key = Qt::Key_End, .focusAfter = 4, .clicked = nullptr},
+        {.key = Qt::Key_Return, .focusAfter = 4, .clicked = "hbtntype"},
+        {.key = Qt::Key_Right, .focusAfter = 4, .clicked = nullptr},
+        {.key = Qt::Key_Home, .focusAfter = 0, .clicked = nullptr},
+        {.key = Qt::Key_Enter, .focusAfter = 0, .clicked = "hbtnFilename"},
+        {.key = Qt::Key_Down, .focusAfter = 0, .clicked = nullptr},
+    };
+    for (const KeyCase& k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key).toString().toStdString());
+        recorder_.entries.clear();
+        QTest::keyClick(View()->header(), k.key);
+        EXPECT_EQ(list_->HeaderFocusColumn(), k.focusAfter);
+        EXPECT_TRUE(table->child(k.focusAfter)->state().focused);
+        if (k.clicked != nullptr) {
+            ASSERT_EQ(recorder_.Count(QStringLiteral("headerclick")), 1);
+            EXPECT_EQ(recorder_.entries.back().sender, QLatin1String(k.clicked));
+        } else {
+            EXPECT_EQ(recorder_.Count(QStringLiteral("headerclick")), 0);
+        }
+    }
+    // Tab goes on to the rows.
+    QTest::keyClick(View()->header(), Qt::Key_Tab);
+    EXPECT_TRUE(View()->hasFocus());
+    EXPECT_EQ(list_->HeaderFocusColumn(), -1);
+
+    // Switched off, neither way clicks.
+    recorder_.entries.clear();
+    list_->SetMouseEnabled(false);
+    EXPECT_TRUE(table->child(1)->state().disabled);
+    table->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(list_->ClickHeader(1));
+    View()->header()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(View()->header(), Qt::Key_Space);
+    EXPECT_EQ(recorder_.Count(QStringLiteral("headerclick")), 0);
+    list_->SetMouseEnabled(true);
+}
+
+// A combo box is named by what it chooses, its value is the chosen item, its open list is named
+// as it is, and no item of the list claims the focus once the list is shut.
+TEST_F(Notifications, AComboBoxIsNamedByWhatItChoosesAndItsItemsDoNotClaimTheFocus) {
+    CControlUI* control = manager_->FindControl(QStringLiteral("ComboOutput"));
+    auto* combo = static_cast<QComboBox*>(control->GetWidget());
+    QAccessibleInterface* unnamed = Accessible(control);
+    EXPECT_EQ(unnamed->text(QAccessible::Name), combo->currentText());
+    control->SetAttribute(QStringLiteral("accessiblename"), QStringLiteral("Save to"));
+    static_cast<CComboUI*>(control)->SelectItem(1);
+    QAccessibleInterface* named = Accessible(control);
+    EXPECT_EQ(named->role(), QAccessible::ComboBox);
+    EXPECT_EQ(named->text(QAccessible::Name), QStringLiteral("Save to"));
+    EXPECT_EQ(named->text(QAccessible::Value), QStringLiteral("文档 Documents"));
+    ASSERT_EQ(named->childCount(), 1);
+    QAccessibleInterface* items = named->child(0);
+    EXPECT_EQ(items->text(QAccessible::Name), QStringLiteral("Save to"));
+    EXPECT_EQ(items->parent(), named);
+    EXPECT_EQ(named->indexOfChild(items), 0);
+
+    combo->setFocus(Qt::TabFocusReason);
+    named->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(combo->view()->isVisible());
+    named->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(combo->view()->isVisible());
+    QApplication::processEvents();
+    for (int i = 0; i < items->childCount(); ++i) {
+        EXPECT_FALSE(items->child(i)->state().focused) << i;
+    }
+    EXPECT_EQ(static_cast<CComboUI*>(control)->GetCurSel(), 1);
+}
+
+// A hidden control takes no focus, and screen readers do not hear it as a place the focus can go;
+// shown again, it takes the focus as before.
+TEST_F(Notifications, AHiddenControlIsNotFocusable) {
+    CControlUI* hidden = manager_->FindControl(QStringLiteral("hiddenbtn"));
+    EXPECT_FALSE(Accessible(hidden)->state().focusable);
+    hidden->SetVisible(true);
+    EXPECT_TRUE(Accessible(hidden)->state().focusable);
+    CControlUI* edit = manager_->FindControl(QStringLiteral("outfilename"));
+    const Qt::FocusPolicy policy = edit->GetWidget()->focusPolicy();
+    edit->SetVisible(false);
+    edit->SetVisible(false);
+    EXPECT_FALSE(Accessible(edit)->state().focusable);
+    edit->SetVisible(true);
+    EXPECT_EQ(edit->GetWidget()->focusPolicy(), policy);
+}
+
+// The scroll bars of a text view are named after it, and its viewport claims no focus beside it.
+TEST_F(Notifications, TheScrollBarsOfATextViewAreNamedAfterIt) {
+    CControlUI* view = manager_->FindControl(QStringLiteral("view_richedit"));
+    view->SetAttribute(QStringLiteral("accessiblename"), QStringLiteral("About"));
+    auto* editor = static_cast<QTextEdit*>(view->GetWidget());
+    for (QScrollBar* bar : {editor->verticalScrollBar(), editor->horizontalScrollBar()}) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name),
+                  QStringLiteral("About"));
+    }
+    editor->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(editor->hasFocus());
+    EXPECT_TRUE(Accessible(view)->state().focused);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(editor->viewport())->state().focused);
 }
 
 } // namespace
