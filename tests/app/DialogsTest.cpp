@@ -868,14 +868,17 @@ TEST_F(DialogsTest, EveryComboBoxIsNamedByWhatItChooses) {
     const Case cases[] = {
         {1, nullptr, nullptr, "ComboOutput", "Save to"},
         {1, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "Paper size"},
+        {1, "BtnImageSet", "PasswordSetDialog", "ComboOrientation", "Page orientation"},
         {1, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "Rotation"},
         {1, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "Interface language"},
         {0, nullptr, nullptr, "ComboOutput", "保存到"},
         {0, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "纸张大小"},
+        {0, "BtnImageSet", "PasswordSetDialog", "ComboOrientation", "页面方向"},
         {0, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "旋转"},
         {0, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "界面语言"},
         {2, nullptr, nullptr, "ComboOutput", "保存先"},
         {2, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "用紙サイズ"},
+        {2, "BtnImageSet", "PasswordSetDialog", "ComboOrientation", "ページの向き"},
         {2, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "回転"},
         {2, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "表示言語"},
     };

@@ -114,7 +114,7 @@ def names_every_combo_and_focuses_the_first_field(app):
 
     page = open_dialog_by_button(app, "Page setup…", "Page setup")
     wait_focus(app, "combo box", "Paper size")
-    assert combo_names(page) == ["Paper size", "Rotation"], combo_names(page)
+    assert combo_names(page) == ["Paper size", "Page orientation", "Rotation"], combo_names(page)
     for combo in (n for n in nodes(page) if n.getRoleName() == "combo box"):
         assert [c.name for c in combo] == [combo.name], "the combo box's list is not named"
     assert not hidden_but_focusable(page), hidden_but_focusable(page)
