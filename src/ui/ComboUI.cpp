@@ -21,11 +21,20 @@ public:
             QComboBox::showPopup();
         }
     }
-    // The open list's current item has the focus; once closed, no item of it claims the focus
-    // beside the combo box itself.
+    // The open list's current item has the focus; once the list is shut, no item of it claims
+    // the focus beside the combo box itself. Qt reads the chosen item from the list's current
+    // item after hiding the list, so it is forgotten only once that is done.
     void hidePopup() override {
         QComboBox::hidePopup();
-        view()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!view()->isVisible()) {
+                    view()->selectionModel()->setCurrentIndex(QModelIndex(),
+                                                              QItemSelectionModel::NoUpdate);
+                }
+            },
+            Qt::QueuedConnection);
     }
 
 protected:

@@ -576,11 +576,16 @@ TEST_F(Notifications, AComboBoxIsNamedByWhatItChoosesAndItsItemsDoNotClaimTheFoc
     EXPECT_TRUE(combo->view()->isVisible());
     named->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_FALSE(combo->view()->isVisible());
+    // An item chosen in the open list by the keyboard is taken.
+    named->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(static_cast<CComboUI*>(control)->GetCurSel(), 2);
     QApplication::processEvents();
     for (int i = 0; i < items->childCount(); ++i) {
         EXPECT_FALSE(items->child(i)->state().focused) << i;
     }
-    EXPECT_EQ(static_cast<CComboUI*>(control)->GetCurSel(), 1);
 }
 
 // A hidden control takes no focus, and screen readers do not hear it as a place the focus can go;
