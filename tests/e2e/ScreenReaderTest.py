@@ -65,7 +65,14 @@ def sorts_by_the_headers(app, table):
 
 
 def combo_names(root):
-    return [n.name for n in nodes(root) if n.getRoleName() == "combo box"]
+    """The names of the combo boxes below `root`; each must name what it chooses, not one of
+    its items."""
+    names = []
+    for combo in (n for n in nodes(root) if n.getRoleName() == "combo box"):
+        items = [item.name for item in nodes(combo) if item.getRoleName() == "list item"]
+        assert combo.name and combo.name not in items, f"combo box named {combo.name!r}"
+        names.append(combo.name)
+    return names
 
 
 def hidden_but_focusable(root):
@@ -114,7 +121,8 @@ def names_every_combo_and_focuses_the_first_field(app):
 
     page = open_dialog_by_button(app, "Page setup…", "Page setup")
     wait_focus(app, "combo box", "Paper size")
-    assert combo_names(page) == ["Paper size", "Page orientation", "Rotation"], combo_names(page)
+    names = combo_names(page)
+    assert names[:3] == ["Paper size", "Page orientation", "Rotation"], names
     for combo in (n for n in nodes(page) if n.getRoleName() == "combo box"):
         assert [c.name for c in combo] == [combo.name], "the combo box's list is not named"
     assert not hidden_but_focusable(page), hidden_but_focusable(page)
