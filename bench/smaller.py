@@ -101,24 +101,30 @@ def page_images(pdf, work):
         page, kind, encoding = int(fields[0]), fields[2], fields[8]
         if kind == "image" and page not in pages:
             pages[page] = (path, encoding)
-    return [pages[p] for p in sorted(pages)]
+    return pages
 
 
 def page_psnrs(pdf, sources, work):
-    """PSNR of each continuous-tone page against its source at the page image's size."""
+    """PSNR of each continuous-tone page against its source at the page image's size; page N is
+    the N-th source. Pages without an image of their own (a writer may draw one otherwise) are
+    counted apart."""
     pages = page_images(pdf, work)
-    if len(pages) != len(sources):
-        raise RuntimeError(f"{pdf}: {len(pages)} pages with an image for {len(sources)} sources")
+    if max(pages, default=0) > len(sources):
+        raise RuntimeError(f"{pdf}: page {max(pages)} for {len(sources)} sources")
     values = []
-    for (path, encoding), source in zip(pages, sources):
+    missing = 0
+    for number, source in enumerate(sources, start=1):
         if os.path.basename(os.path.dirname(source)) not in CONTINUOUS:
             continue
-        got = read_pnm(path)
+        if number not in pages:
+            missing += 1
+            continue
+        got = read_pnm(pages[number][0])
         want = source_pixels(source, work)
         if got.shape[2] != want.shape[2]:
             got = np.repeat(got, want.shape[2] // got.shape[2], axis=2)
         values.append(psnr(got, area_average(want, got.shape[1], got.shape[0])))
-    return values
+    return values, missing
 
 
 def measure(case, folders, args, work):
@@ -149,13 +155,14 @@ def measure(case, folders, args, work):
         "ours_size": os.path.getsize(ours),
         "gs_size": os.path.getsize(theirs),
     }
-    ours_psnr = page_psnrs(ours, sources, work)
-    gs_psnr = page_psnrs(theirs, sources, work)
+    ours_psnr, result["ours_missing"] = page_psnrs(ours, sources, work)
+    gs_psnr, result["gs_missing"] = page_psnrs(theirs, sources, work)
     result["ours_psnr"] = statistics.mean(ours_psnr) if ours_psnr else float("nan")
     result["gs_psnr"] = statistics.mean(gs_psnr) if gs_psnr else float("nan")
     result["ours_psnr_min"] = min(ours_psnr) if ours_psnr else float("nan")
     result["gs_psnr_min"] = min(gs_psnr) if gs_psnr else float("nan")
     result["pages"] = len(ours_psnr)
+    result["gs_pages"] = len(gs_psnr)
     return result
 
 
@@ -183,6 +190,12 @@ def table(results, args, started, load):
             f"{r['gs_size'] / MB:.2f} | {r['ours_size'] / r['gs_size']:.3f} | "
             f"{r['ours_psnr']:.2f} ({r['ours_psnr_min']:.2f}) | "
             f"{r['gs_psnr']:.2f} ({r['gs_psnr_min']:.2f}) |")
+    lines.append("")
+    for r in results:
+        lines.append(f"- {r['case']}: PSNR over {r['pages']} continuous-tone pages of ours and "
+                     f"{r['gs_pages']} of Ghostscript's; continuous-tone pages without an image "
+                     f"of their own: {r['ours_missing']} of ours, {r['gs_missing']} of "
+                     "Ghostscript's.")
     lines += ["", "| target | case | measured | result |", "|---|---|--:|---|"]
     passed = 0
     checks = []
