@@ -6,7 +6,7 @@
 namespace nimbra::test {
 
 // A HEIC or AVIF file for tests, made by heif-enc (libheif with x265 or libaom) from a pattern
-// PNG, or, when the spec asks for an orientation, by libheif's encoder with that orientation as
+// PNG, or, when the fixture asks for an orientation, by libheif's encoder with that orientation as
 // the file's transforms and in an EXIF block (8-bit RGB, no alpha). Sizes are even: the codecs
 // code 4:2:0 chroma.
 struct HeifSpec {
