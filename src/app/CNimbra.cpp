@@ -41,13 +41,6 @@ constexpr unsigned kMsgNoticeCaption = 161;
 constexpr unsigned kMsgSavedSize = 400;
 constexpr unsigned kSavedSizeUnits = 100;
 
-// The controls a running job makes deaf, in the order they are switched.
-const char* const kJobDeafControls[] = {
-    "btnStart",    "menubtn",     "btnAddFile",  "btnAddFolder",  "btnRemoveSel", "btnRemoveAll",
-    "btnDown",     "btnUp",       "BtnImageSet", "btnpathbrowse", "ComboOutput",  "EditPath",
-    "outfilename", "SetPassWord", "filelist",    "closebtn",
-};
-
 // Whether keys typed with the focus on `widget` are text for it.
 bool IsTextEntry(const QWidget* widget) {
     if (widget == nullptr) {
@@ -366,48 +359,6 @@ QString CNimbra::GetCellText(ui::CControlUI* row, int index, int column) {
 
 // ---- controls ----
 
-bool CNimbra::EnableControls(bool enable) {
-    ui::RequireUiThread("CNimbra::EnableControls");
-    startBtn_ = paintManager_.FindControl(QStringLiteral("btnStart"));
-    menuBtn_ = paintManager_.FindControl(QStringLiteral("menubtn"));
-    comboOutput_ = paintManager_.FindControl<ui::CComboUI>(QStringLiteral("ComboOutput"));
-    editPath_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("EditPath"));
-    pathBrowseBtn_ = paintManager_.FindControl(QStringLiteral("btnpathbrowse"));
-    outFileName_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("outfilename"));
-    QWidget* window = GetHWND();
-    if (!enable && window != nullptr) {
-        focusBeforeHold_ = window->focusWidget();
-    }
-    for (const char* name : kJobDeafControls) {
-        if (ui::CControlUI* control = paintManager_.FindControl(QString::fromLatin1(name))) {
-            control->SetMouseEnabled(enable);
-        }
-    }
-    if (window == nullptr) {
-        return true;
-    }
-    if (!enable) {
-        // Qt moves the focus off a control as it is switched off.
-        focusMovedTo_ = window->focusWidget();
-    } else if (focusBeforeHold_ != nullptr && focusBeforeHold_->isEnabled()) {
-        // The focus goes back where it was, unless the user has put it somewhere since.
-        QWidget* now = window->focusWidget();
-        if (now == nullptr || now == focusMovedTo_ || !now->isVisible()) {
-            focusBeforeHold_->setFocus(Qt::OtherFocusReason);
-        }
-        focusBeforeHold_ = nullptr;
-    }
-    return true;
-}
-
-void CNimbra::ReleaseControls() {
-    ui::RunOnUiThread([this] {
-        if (controlsHeld_ > 0 && --controlsHeld_ == 0) {
-            EnableControls(true);
-        }
-    });
-}
-
 QString CNimbra::OutputFolderText() {
     QString text;
     ui::RunOnUiThread([&] { text = editPath_ != nullptr ? editPath_->GetText() : QString(); });
@@ -459,66 +410,6 @@ void CNimbra::ShowImageRow(int index) {
         SyncRows();
     }
     fileList_->SelectItem(index, false);
-}
-
-// ---- jobs ----
-
-void CNimbra::HoldControls() {
-    if (controlsHeld_++ == 0) {
-        EnableControls(false);
-    }
-}
-
-std::shared_ptr<JobProgress> CNimbra::StartJob(JobTracker::Body body) {
-    std::shared_ptr<JobProgress> job = jobs_.Start(std::move(body));
-    if (job != nullptr) {
-        ShowProgress(true);
-    }
-    return job;
-}
-
-void CNimbra::JobsIdle() {
-    ShowProgress(false);
-    if (quitWhenIdle_) {
-        // The offer to stop the jobs has nothing left to stop.
-        ui::CloseMessageBoxes();
-        RequestQuit();
-    }
-}
-
-void CNimbra::ShowProgress(bool show) {
-    if (show) {
-        progressTimer_.start();
-        UpdateProgress();
-    } else {
-        progressTimer_.stop();
-    }
-    for (ui::CControlUI* control : {static_cast<ui::CControlUI*>(progressBar_), progressText_}) {
-        if (control != nullptr) {
-            control->SetVisible(show);
-        }
-    }
-    ShowCancel(show && IsConversionRunning());
-}
-
-void CNimbra::ShowCancel(bool show) {
-    if (cancelBtn_ != nullptr && cancelBtn_->IsVisible() != show) {
-        cancelBtn_->SetVisible(show);
-    }
-}
-
-void CNimbra::UpdateProgress() {
-    const auto [done, total] = jobs_.Progress();
-    if (progressBar_ != nullptr) {
-        const int scale = total > 1000000 ? static_cast<int>(total / 1000000 + 1) : 1;
-        progressBar_->SetMaxValue(static_cast<int>(total / scale));
-        progressBar_->SetValue(static_cast<int>(done / scale));
-    }
-    if (progressText_ != nullptr) {
-        progressText_->SetText(total > 0 ? QStringLiteral("%1 / %2").arg(done).arg(total)
-                                         : QString());
-    }
-    ShowCancel(IsConversionRunning());
 }
 
 } // namespace nimbra::app

@@ -83,8 +83,9 @@ public:
 
     // Switches the sixteen editing controls on or off for every way in (mouse, keyboard,
     // accessible actions, notifications); their look and enabled state stay, while assistive
-    // technology reports them as unavailable. Always true.
-    bool EnableControls(bool enable);
+    // technology reports them as unavailable. The focus is left where Qt puts it (a job's hold
+    // brings it back, see HoldControls).
+    void EnableControls(bool enable);
 
     // The commands of the window's controls.
     void StartConversion();
@@ -113,9 +114,6 @@ public:
     // ends as soon as they have.
     void Terminate();
 
-    // A job gives back the controls it switched off; they come back on when no job holds them.
-    // Any thread.
-    void ReleaseControls();
     // The texts of the output fields, read and changed on the UI thread; any thread.
     QString OutputFolderText();
     void SetOutputFolderText(const QString& text);
@@ -157,12 +155,15 @@ private:
     void TakeBackKeyboard();
     bool DispatchNamedClick(const QString& name);
     void OnHeaderClick(const QString& name);
-    // A job about to start switches the controls off; they stay off until every job that held
-    // them has released them (ReleaseControls).
-    void HoldControls();
-    // Runs `body` as a background job; returns its progress, null when its thread cannot be
-    // started.
-    std::shared_ptr<JobProgress> StartJob(JobTracker::Body body);
+    // A hold on the controls for a job about to start: the first hold switches them off
+    // (EnableControls) and remembers where the focus was; when the last hold is given back
+    // (from any thread; the work is done on the UI thread), the controls come back on and the
+    // focus returns.
+    JobHold HoldControls();
+    void GiveBackControls();
+    // Runs `body` as a background job that owns `hold` until it ends; returns its progress,
+    // null when its thread cannot be started (the hold is then given back at once).
+    std::shared_ptr<JobProgress> StartJob(JobHold hold, JobTracker::Body body);
     void ShowCancel(bool show);
     void JobsIdle();
     void UpdateProgress();

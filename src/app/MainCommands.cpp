@@ -319,28 +319,7 @@ void CNimbra::RemoveAllImages() {
     EmptyImageList();
 }
 
-// ---- jobs ----
-
-void CNimbra::StartConversion() {
-    HoldControls();
-    if (ui::CControlUI* savedSize = paintManager_.FindControl(QStringLiteral("savedsize"))) {
-        savedSize->SetVisible(false); // the size of the last PDF, not of this one
-    }
-    conversion_ = StartJob([this](JobProgress& progress) {
-        WindowConversionHost host(*this);
-        RunConversion(host, &progress, &progress.stop);
-    });
-    if (conversion_.expired()) {
-        ReleaseControls();
-    }
-}
-
-void CNimbra::CancelConversion() {
-    // Each conversion has a flag of its own, so a late cancel cannot reach the next one.
-    if (const std::shared_ptr<JobProgress> conversion = conversion_.lock()) {
-        conversion->stop = true;
-    }
-}
+// ---- adding ----
 
 void CNimbra::AddImageFile() {
     const QStringList paths = desktop_.ChooseImageFiles(Owner(), UiLanguage(), DialogStartFolder());
@@ -358,45 +337,6 @@ void CNimbra::AddImageFile() {
             AppendEntry(images_, record, [this](unsigned id) { ShowMessage(id); });
         }
     }
-}
-
-void CNimbra::AddImageFolder() {
-    HoldControls();
-    const std::optional<QString> folder =
-        desktop_.ChooseFolder(Owner(), LocalizedString(215), DialogStartFolder());
-    TakeBackKeyboard();
-    if (!folder) {
-        ReleaseControls();
-        return;
-    }
-    RememberDialogFolder(*folder);
-    const auto job = StartJob([this, folder = WithTrailingSlash(*folder)](JobProgress& progress) {
-        SetStringLanguage(UiLanguage());
-        if (ScanFolder(images_, folder, &progress) == 0 && !progress.stop) {
-            ShowMessage(kMsgNoNewImage);
-        }
-        ReleaseControls();
-    });
-    if (job == nullptr) {
-        ReleaseControls();
-    }
-}
-
-int CNimbra::AddDroppedFiles(const QStringList& paths) {
-    HoldControls();
-    const auto job = StartJob([this, paths](JobProgress& progress) {
-        SetStringLanguage(UiLanguage());
-        AddDroppedPaths(
-            images_, paths, [this](unsigned id) { ShowMessage(id); }, &progress);
-        ReleaseControls();
-    });
-    if (job == nullptr) {
-        // The job could not be set up: the drop is ignored and the controls come back.
-        ReleaseControls();
-        ShowMessage(kMsgHeapError);
-        return 0;
-    }
-    return 1;
 }
 
 } // namespace nimbra::app

@@ -63,7 +63,7 @@ bool WindowConversionHost::ConfirmOverwrite(const QString& text, const QString& 
 }
 
 void WindowConversionHost::ReleaseControls() {
-    window_.ReleaseControls();
+    controls_.Release();
 }
 
 void WindowConversionHost::ResetSettings() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConversionJob.h"
+#include "JobTracker.h"
 
 namespace nimbra::app {
 
@@ -11,7 +12,10 @@ class CNimbra;
 // on the job's own thread.
 class WindowConversionHost : public ConversionHost {
 public:
-    explicit WindowConversionHost(CNimbra& window) : window_(window) {}
+    // `controls` is the conversion job's hold on the window's controls; ReleaseControls gives
+    // it back early.
+    WindowConversionHost(CNimbra& window, JobHold& controls)
+        : window_(window), controls_(controls) {}
 
     int UiLanguage() override;
     void SetConversionRunning(bool running) override;
@@ -33,6 +37,7 @@ public:
 
 private:
     CNimbra& window_;
+    JobHold& controls_;
 };
 
 } // namespace nimbra::app

@@ -49,7 +49,6 @@ private:
             return CheckAndConvert();
         } catch (const PtlException& error) {
             if (error.getErrorCode() == PtlException::Cancelled) {
-                host_.ReleaseControls();
                 return ConversionEnding::Cancelled;
             }
             return EndWithError(error);
@@ -78,7 +77,6 @@ private:
         if (!QFileInfo::exists(folder)) {
             host_.ShowMessage(kMsgInvalidPath);
             host_.ClearOutputFolder();
-            host_.ReleaseControls();
             return ConversionEnding::FailedCheck;
         }
         const QString typedName = host_.OutputNameText();
@@ -89,7 +87,6 @@ private:
         if (QFileInfo::exists(folder + fileName) &&
             !host_.ConfirmOverwrite(OverwriteQuestion(fileName), LookUpPart(kMsgNoticeCaption))) {
             host_.ResetSettings();
-            host_.ReleaseControls();
             return ConversionEnding::CancelledOverwrite;
         }
         return BuildAndSave(imageCount, used, options, {folder, fileName});
@@ -103,7 +100,6 @@ private:
         if (const auto problem = pdf::CheckPageOptions(options.page)) {
             host_.ShowMessageText(LocalizedString(MessageForErrorCode(PtlException::BadParameter)) +
                                   u'\n' + PageOptionProblemText(*problem));
-            host_.ReleaseControls();
             return ConversionEnding::Error;
         }
         AssemblyInputs inputs;
@@ -121,6 +117,7 @@ private:
         if (!SaveDocument(document.get(), output.folder, output.fileName, kProducer, report,
                           cancel_)) {
             host_.ResetSettings();
+            // The controls are back while the user reads the message.
             host_.ReleaseControls();
             host_.ShowMessage(kMsgFailed);
             return ConversionEnding::FailedSave;
@@ -128,6 +125,7 @@ private:
         host_.ShowSavedSize(
             static_cast<uint64_t>(QFileInfo(output.folder + output.fileName).size()));
         host_.ShowMessage(kMsgSuccess);
+        // The controls are back before the settings file is written.
         host_.ReleaseControls();
         host_.SaveSettings(used, output.fileName, output.folder);
         host_.ResetSettings();
@@ -136,7 +134,6 @@ private:
 
     ConversionEnding FailCheck(unsigned messageId) {
         host_.ShowMessage(messageId);
-        host_.ReleaseControls();
         return ConversionEnding::FailedCheck;
     }
 
@@ -146,7 +143,6 @@ private:
             host_.ShowImageRow(report.imageIndex);
         }
         host_.ShowMessageText(report.text);
-        host_.ReleaseControls();
         return ConversionEnding::Error;
     }
 

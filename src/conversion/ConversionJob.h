@@ -62,8 +62,10 @@ public:
     virtual void ShowSavedSize(uint64_t bytes) = 0;
     // Asks whether to replace the existing output; true for OK, false for Cancel or a closed box.
     virtual bool ConfirmOverwrite(const QString& text, const QString& caption) = 0;
-    // The job gives the window's controls back (the window turns them on once no other job
-    // holds them).
+    // The job gives the window's controls back before it ends, where the order of events asks
+    // for it: before the failure message of a save, and after the success message but before
+    // the settings are saved. Every other ending gives them back when the job ends, which is
+    // the host's business (the window turns them on once no other job holds them).
     virtual void ReleaseControls() = 0;
     virtual void ResetSettings() = 0;
     virtual void SaveSettings(const ConversionSettings& used, const QString& fileName,

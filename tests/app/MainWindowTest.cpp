@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <stdexcept>
 #include <string_view>
 
 namespace nimbra::app::test {
@@ -171,6 +173,53 @@ TEST_F(MainWindowTest, WhileAJobRunsTheSixteenControlsAreDeafAndComeBackAfter) {
     for (const char* name : deaf) {
         EXPECT_TRUE(Find(name)->IsMouseEnabled()) << name;
     }
+}
+
+// The warnings the program logs while it lives, from any thread.
+class WarningLog {
+public:
+    WarningLog() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+        previous_ = qInstallMessageHandler(&WarningLog::Handle);
+    }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+    QStringList Lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) {
+            std::lock_guard lock(mutex_);
+            lines_ << text;
+        }
+    }
+    static inline std::mutex mutex_;
+    static inline QStringList lines_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(MainWindowTest, AJobThatThrowsGivesTheControlsBackAndSaysWhy) {
+    MakePng(dir_.path() / "a.png");
+    const WarningLog log;
+    // The job's thread throws as the folder scan appends the image.
+    window_->Images().SetAppendedCallback([] { throw std::runtime_error("no row for the image"); });
+    ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path())}));
+    EXPECT_FALSE(Find("closebtn")->IsMouseEnabled());
+    WaitIdle();
+    for (const char* name : kSwitchedOffByJobs) {
+        EXPECT_TRUE(Find(name)->IsMouseEnabled()) << name;
+    }
+    EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("no row for the image")))
+        << log.Lines().join(u'\n').toStdString();
+    // The close button closes the window, which is deleted once its events are over.
+    Click("closebtn");
+    for (int i = 0; i < 100 && !window_->IsQuitRequested(); ++i) {
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(window_->IsQuitRequested());
 }
 
 TEST_F(MainWindowTest, EveryPushButtonShowsAFocusRingInEveryLanguage) {

@@ -147,8 +147,8 @@ TEST_F(ConversionJobTest, SuccessWritesThePdfThenShowsTheMessageThenSavesAndRese
 TEST_F(ConversionJobTest, AnEmptyListEndsBeforeAnyFieldIsRead) {
     host.images.clear();
     EXPECT_EQ(RunConversion(host), ConversionEnding::FailedCheck);
-    EXPECT_EQ(host.steps, (std::vector<std::string>{"running", "count", "message 111",
-                                                    "controls on", "stopped"}));
+    // The controls come back when the job ends, after the conversion.
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"running", "count", "message 111", "stopped"}));
 }
 
 struct CheckCase {
@@ -170,7 +170,7 @@ TEST_P(ConversionCheckTest, FailsWithItsMessageAndKeepsTheSettings) {
     EXPECT_EQ(host.messages, std::vector<unsigned>{c.message}) << c.what;
     EXPECT_EQ(host.settings, before) << c.what;
     EXPECT_EQ(host.steps.back(), "stopped");
-    EXPECT_EQ(host.steps[host.steps.size() - 2], "controls on");
+    EXPECT_EQ(std::count(host.steps.begin(), host.steps.end(), "controls on"), 0) << c.what;
     EXPECT_TRUE(fs::is_empty(dir.path() / "out")) << c.what;
     const bool cleared =
         std::find(host.steps.begin(), host.steps.end(), "clear folder") != host.steps.end();
@@ -208,9 +208,8 @@ TEST_F(ConversionJobTest, CancellingTheOverwriteKeepsTheFileAndResetsTheSettings
     EXPECT_EQ(host.settings.imageScale, QStringLiteral("100"));
     EXPECT_EQ(host.question,
               QStringLiteral("File \"book.pdf\" existed.\nOverwrite the file?|Notice"));
-    EXPECT_EQ(host.steps,
-              (std::vector<std::string>{"running", "count", "read folder", "read name",
-                                        "ask overwrite", "reset", "controls on", "stopped"}));
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"running", "count", "read folder", "read name",
+                                                    "ask overwrite", "reset", "stopped"}));
 }
 
 TEST_F(ConversionJobTest, ConfirmingTheOverwriteReplacesTheFile) {
