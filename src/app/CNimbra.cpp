@@ -12,7 +12,9 @@
 #include "LabelUI.h"
 #include "ListUI.h"
 #include "LocalizedString.h"
+#include "MainSkinNames.h"
 #include "MessageBox.h"
+#include "MessageIds.h"
 #include "ProgressUI.h"
 #include "QtTranslations.h"
 #include "ShowLocalizedMessage.h"
@@ -33,12 +35,19 @@
 namespace nimbra::app {
 namespace {
 
-const QString kSkinFile = QStringLiteral("Nimbramain.xml");
-constexpr unsigned kMsgClosesAfterJobs = 300;
-constexpr unsigned kMsgNoticeCaption = 161;
+// Every control the window finds by name: a layout without one of them is refused. The page
+// preview is not among them (the list's companion "imagelittle" may be missing).
+constexpr QLatin1String kRequiredControls[] = {
+    skin::kCloseBtn,     skin::kMinBtn,        skin::kMenuBtn,      skin::kFileList,
+    skin::kHbtnFilename, skin::kHbtnFilePath,  skin::kHbtnWidth,    skin::kHbtnHeight,
+    skin::kHbtnType,     skin::kBtnAddFile,    skin::kBtnAddFolder, skin::kBtnRemoveSel,
+    skin::kBtnRemoveAll, skin::kBtnUp,         skin::kBtnDown,      skin::kComboOutput,
+    skin::kEditPath,     skin::kBtnPathBrowse, skin::kOutFileName,  skin::kBtnImageSet,
+    skin::kSetPassWord,  skin::kBtnStart,      skin::kBtnCancel,    skin::kProgress,
+    skin::kProgressText, skin::kSavedSize,
+};
 
-// "Saved: %1", the size of the PDF a conversion wrote; looked up into this many code units.
-constexpr unsigned kMsgSavedSize = 400;
+// The size of the PDF a conversion wrote is looked up into this many code units.
 constexpr unsigned kSavedSizeUnits = 100;
 
 // Whether keys typed with the focus on `widget` are text for it.
@@ -76,11 +85,11 @@ bool IsControlKey(const QWidget* focus, const QKeyEvent& key) {
     return false;
 }
 
-// What the window shows when its skin cannot be built: one line saying so, so that the user
-// sees why the program has no controls.
+// What the window shows when its skin cannot be built or lacks a control it needs: one line
+// saying so, so that the user sees why the program has no controls.
 ui::CControlUI* MissingSkinNotice() {
     auto* label = new ui::CLabelUI();
-    label->SetText(QStringLiteral("The skin file %1 cannot be read.").arg(kSkinFile));
+    label->SetText(QStringLiteral("The skin file %1 cannot be read.").arg(skin::kMainLayout));
     label->SetAttribute(QStringLiteral("align"), QStringLiteral("center"));
     return label;
 }
@@ -115,17 +124,27 @@ void CNimbra::BuildMainSkin(bool firstBuild) {
     paintManager_.Init(GetHWND());
     CDialogBuilderCallbackEx callback;
     ui::CDialogBuilder builder;
-    ui::CControlUI* root = builder.Create(kSkinFile, &callback, &paintManager_);
-    paintManager_.AttachDialog(root != nullptr ? root : MissingSkinNotice());
+    ui::CControlUI* root = builder.Create(skin::kMainLayout, &callback, &paintManager_);
+    hasControls_ = root != nullptr && FindControls(*root);
+    if (!hasControls_) {
+        delete root;
+        root = MissingSkinNotice();
+    }
+    paintManager_.AttachDialog(root);
     if (firstBuild) {
         paintManager_.AddNotifier(this);
         paintManager_.AddPreMessageFilter(this);
     }
-    InitControls();
+    SetStringLanguage(UiLanguage());
+    UseQtTranslations(UiLanguage());
+    DragAcceptFiles(hasControls_);
+    ApplyLoadedSettings();
+    ConnectPreview();
     EmptyImageList();
-    if (fileList_ != nullptr) {
-        fileList_->SetTextCallback(this);
+    if (!hasControls_) {
+        return;
     }
+    fileList_->SetTextCallback(this);
     // A skin built while a job runs starts with its controls off as well.
     if (controlsHeld_ > 0) {
         EnableControls(false);
@@ -133,50 +152,60 @@ void CNimbra::BuildMainSkin(bool firstBuild) {
     ShowProgress(jobs_.Running() > 0);
 }
 
-void CNimbra::InitControls() {
-    SetStringLanguage(UiLanguage());
-    UseQtTranslations(UiLanguage());
-    DragAcceptFiles(true);
-    closeBtn_ = paintManager_.FindControl(QStringLiteral("closebtn"));
-    minBtn_ = paintManager_.FindControl(QStringLiteral("minbtn"));
-    menuBtn_ = paintManager_.FindControl(QStringLiteral("menubtn"));
-    startBtn_ = paintManager_.FindControl(QStringLiteral("btnStart"));
-    pathBrowseBtn_ = paintManager_.FindControl(QStringLiteral("btnpathbrowse"));
-    imageSetBtn_ = paintManager_.FindControl(QStringLiteral("BtnImageSet"));
-    fileList_ = paintManager_.FindControl<ui::CListUI>(QStringLiteral("filelist"));
-    comboOutput_ = paintManager_.FindControl<ui::CComboUI>(QStringLiteral("ComboOutput"));
-    editPath_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("EditPath"));
-    outFileName_ = paintManager_.FindControl<ui::CEditUI>(QStringLiteral("outfilename"));
-    progressBar_ = paintManager_.FindControl<ui::CProgressUI>(QStringLiteral("progress"));
-    progressText_ = paintManager_.FindControl(QStringLiteral("progresstext"));
-    cancelBtn_ = paintManager_.FindControl(QStringLiteral("btnCancel"));
-    if (pathBrowseBtn_ != nullptr) {
-        pathBrowseBtn_->SetEnabled(false);
+bool CNimbra::FindControls(ui::CControlUI& root) {
+    for (const QLatin1String name : kRequiredControls) {
+        if (root.FindControl(name) == nullptr) {
+            qWarning("nimbra: the skin file %s has no control named %s", skin::kMainLayout.data(),
+                     name.data());
+            ForgetControls();
+            return false;
+        }
     }
-    ApplyLoadedSettings();
-    ConnectPreview();
+    fileList_ = dynamic_cast<ui::CListUI*>(root.FindControl(skin::kFileList));
+    comboOutput_ = dynamic_cast<ui::CComboUI*>(root.FindControl(skin::kComboOutput));
+    editPath_ = dynamic_cast<ui::CEditUI*>(root.FindControl(skin::kEditPath));
+    outFileName_ = dynamic_cast<ui::CEditUI*>(root.FindControl(skin::kOutFileName));
+    progressBar_ = dynamic_cast<ui::CProgressUI*>(root.FindControl(skin::kProgress));
+    pathBrowseBtn_ = root.FindControl(skin::kBtnPathBrowse);
+    progressText_ = root.FindControl(skin::kProgressText);
+    cancelBtn_ = root.FindControl(skin::kBtnCancel);
+    savedSize_ = root.FindControl(skin::kSavedSize);
+    if (fileList_ == nullptr || comboOutput_ == nullptr || editPath_ == nullptr ||
+        outFileName_ == nullptr || progressBar_ == nullptr) {
+        qWarning("nimbra: a control of the skin file %s is not of the kind its name asks for",
+                 skin::kMainLayout.data());
+        ForgetControls();
+        return false;
+    }
+    return true;
+}
+
+void CNimbra::ForgetControls() {
+    hasControls_ = false;
+    fileList_ = nullptr;
+    comboOutput_ = nullptr;
+    editPath_ = nullptr;
+    outFileName_ = nullptr;
+    progressBar_ = nullptr;
+    pathBrowseBtn_ = progressText_ = cancelBtn_ = savedSize_ = nullptr;
 }
 
 void CNimbra::ApplyLoadedSettings() {
     SetConversionRunning(false);
     const LoadedOutput loaded = LoadConversionSettings(settings_);
-    if (outFileName_ != nullptr) {
-        outFileName_->SetText(loaded.fileName);
+    if (!hasControls_) {
+        return;
     }
-    if (comboOutput_ != nullptr) {
-        // Selecting raises "itemselect", whose handling fills the path field for the choice.
-        comboOutput_->SelectItem(loaded.folderChoice, false);
-    }
-    if (editPath_ != nullptr) {
-        editPath_->SetText(loaded.folder);
-    }
-    if (outFileName_ != nullptr) {
-        outFileName_->SetMaxChar(256);
-    }
+    pathBrowseBtn_->SetEnabled(false);
+    outFileName_->SetText(loaded.fileName);
+    // Selecting raises "itemselect", whose handling fills the path field for the choice.
+    comboOutput_->SelectItem(loaded.folderChoice, false);
+    editPath_->SetText(loaded.folder);
+    outFileName_->SetMaxChar(256);
 }
 
 void CNimbra::EmptyImageList() {
-    if (fileList_ != nullptr) {
+    if (hasControls_) {
         fileList_->RemoveAll();
     }
     images_.Clear();
@@ -189,13 +218,7 @@ void CNimbra::OnWindowDestroyed() {
     paintManager_.RemoveNotifier(this);
     paintManager_.RemovePreMessageFilter(this);
     paintManager_.ReapObjects(paintManager_.GetRoot());
-    fileList_ = nullptr;
-    comboOutput_ = nullptr;
-    editPath_ = nullptr;
-    outFileName_ = nullptr;
-    progressBar_ = nullptr;
-    closeBtn_ = minBtn_ = menuBtn_ = startBtn_ = pathBrowseBtn_ = imageSetBtn_ = nullptr;
-    progressText_ = cancelBtn_ = nullptr;
+    ForgetControls();
     images_.Clear();
     RequestQuit();
 }
@@ -210,7 +233,7 @@ qintptr CNimbra::HandleMessage(unsigned message, quintptr, qintptr lParam) {
     case kAppendRowMessage:
         if (lParam != 0) {
             auto* row = reinterpret_cast<ui::CControlUI*>(lParam);
-            if (fileList_ == nullptr || !fileList_->Add(row)) {
+            if (!hasControls_ || !fileList_->Add(row)) {
                 delete row;
             }
         } else {
@@ -224,7 +247,7 @@ qintptr CNimbra::HandleMessage(unsigned message, quintptr, qintptr lParam) {
 
 void CNimbra::SyncRows() {
     rowSyncPending_ = false;
-    if (fileList_ == nullptr) {
+    if (!hasControls_) {
         return;
     }
     const int records = images_.Count();
@@ -323,7 +346,7 @@ long CNimbra::FilterMessage(QKeyEvent& key, bool& handled) {
 
 int CNimbra::HandleListKey(int qtKey) {
     // The keys reach the list through the window; a switched-off list takes none of them.
-    if (fileList_ == nullptr || !fileList_->IsLive()) {
+    if (!hasControls_ || !fileList_->IsLive()) {
         return 0;
     }
     ListKey key = ListKey::Other;
@@ -359,29 +382,27 @@ QString CNimbra::GetCellText(ui::CControlUI* row, int index, int column) {
 
 // ---- controls ----
 
-QString CNimbra::OutputFolderText() {
-    QString text;
-    ui::RunOnUiThread([&] { text = editPath_ != nullptr ? editPath_->GetText() : QString(); });
-    return text;
+QString CNimbra::OutputFolderText() const {
+    return hasControls_ ? editPath_->GetText() : QString();
 }
 
 void CNimbra::SetOutputFolderText(const QString& text) {
-    ui::RunOnUiThread([&] {
-        if (editPath_ != nullptr) {
-            editPath_->SetText(text);
-        }
-    });
+    if (hasControls_) {
+        editPath_->SetText(text);
+    }
 }
 
-QString CNimbra::OutputNameText() {
-    QString text;
-    ui::RunOnUiThread(
-        [&] { text = outFileName_ != nullptr ? outFileName_->GetText() : QString(); });
-    return text;
+QString CNimbra::OutputNameText() const {
+    return hasControls_ ? outFileName_->GetText() : QString();
 }
 
 void CNimbra::ShowMessage(unsigned id) {
-    ShowLocalizedMessage(Owner(), id, 161, ui::kMbOk);
+    ShowLocalizedMessage(Owner(), id, kMsgNoticeCaption, ui::kMbOk);
+}
+
+MessageSink CNimbra::JobMessages() const {
+    QWidget* owner = Owner();
+    return [owner](unsigned id) { ShowLocalizedMessage(owner, id, kMsgNoticeCaption, ui::kMbOk); };
 }
 
 void CNimbra::ShowMessageText(const QString& text) {
@@ -390,19 +411,18 @@ void CNimbra::ShowMessageText(const QString& text) {
 }
 
 void CNimbra::ShowSavedSize(uint64_t bytes) {
-    ui::CControlUI* label = paintManager_.FindControl(QStringLiteral("savedsize"));
-    if (label == nullptr) {
+    if (!hasControls_) {
         return;
     }
     std::array<char16_t, kSavedSizeUnits> buffer{};
     LoadLocalizedString(buffer.data(), kSavedSizeUnits - 1, kMsgSavedSize);
-    label->SetText(
+    savedSize_->SetText(
         QString::fromUtf16(buffer.data()).arg(QString::fromStdString(FileSizeText(bytes))));
-    label->SetVisible(true);
+    savedSize_->SetVisible(true);
 }
 
 void CNimbra::ShowImageRow(int index) {
-    if (fileList_ == nullptr) {
+    if (!hasControls_) {
         return;
     }
     // Rows of images appended a moment ago may still be on their way.

@@ -2,6 +2,7 @@
 
 #include "ConversionSettings.h"
 #include "DialogOwner.h"
+#include "ImageAdding.h"
 #include "ImageList.h"
 #include "JobTracker.h"
 #include "ListOrdering.h"
@@ -33,7 +34,7 @@ namespace nimbra::app {
 
 class DesktopServices;
 
-// Private messages of the main window.
+// Private messages of the main window, posted from any thread.
 inline constexpr unsigned kReloadSkinMessage = 0x0400 + 10; // rebuild the skin (language switch)
 // lParam a new list row to add at the end (ownership passes to the list); with lParam 0 the
 // list gets rows until it has one per image.
@@ -49,22 +50,33 @@ inline constexpr unsigned kAppendRowMessage = 0x0400 + 50;
 // request while a job runs is answered when the last job has ended: the window says so and
 // offers to stop the jobs, and stays up until they have ended, so that no job is cut off half
 // way. Terminate (the session ending) stops the jobs without asking.
+//
+// Threads: the window belongs to the UI thread; every member function is called there, and its
+// state needs no lock. Two things cross threads, each by handing its work to the UI thread: a
+// job's JobHold (its release switches the controls back on there) and WindowConversionHost, the
+// conversion's view of the window. The adding jobs touch only the image list, which locks
+// itself, and message boxes, which show on the UI thread whoever asks. The image list's appended
+// callback runs on the thread that appends and only posts kAppendRowMessage.
 class CNimbra : public ui::CWindowWnd,
                 public ui::INotifyUI,
                 public ui::IListCallbackUI,
                 public ui::IMessageFilterUI,
                 public dialogs::DialogOwner {
 public:
+    // UI thread, like every member function but Images().
     explicit CNimbra(DesktopServices& desktop);
+    // Waits for the running jobs, running the UI thread's events meanwhile.
     ~CNimbra() override;
 
     QString GetWindowClassName() const override { return QStringLiteral("Nimbra"); }
 
     // The interface language (0 Chinese, 1 English, 2 Japanese); set before Create.
-    int UiLanguage() const override { return uiLanguage_.load(); }
+    int UiLanguage() const override { return uiLanguage_; }
     void SetUiLanguage(int language) override { uiLanguage_ = language; }
 
     ui::CPaintManagerUI& GetPaintManager() { return paintManager_; }
+    // The settings the dialogs edit and a conversion copies (WindowConversionHost copies them
+    // on the UI thread).
     ConversionSettings& Settings() override { return settings_; }
     ui::CWindowWnd& OwnerWindow() override { return *this; }
     std::optional<ImageEntry> SelectedImage() override;
@@ -73,9 +85,11 @@ public:
     // Brings the page preview in line with the selection, the list and the settings; does
     // nothing when they are as last shown.
     void RefreshPreview();
+    // The images, in list order. Any thread: the list has a lock of its own (ImageList).
     ImageList& Images() { return images_; }
-    bool IsConversionRunning() const { return conversionRunning_.load() != 0; }
-    void SetConversionRunning(bool running) { conversionRunning_ = running ? 1 : 0; }
+    // Whether a conversion runs (its host sets it on the UI thread).
+    bool IsConversionRunning() const { return conversionRunning_; }
+    void SetConversionRunning(bool running) { conversionRunning_ = running; }
     // The number of background jobs still running.
     int RunningJobs() const { return jobs_.Running(); }
     // Whether the window asked the program to end (closed, or closed once its jobs end).
@@ -87,7 +101,7 @@ public:
     // brings it back, see HoldControls).
     void EnableControls(bool enable);
 
-    // The commands of the window's controls.
+    // The commands of the window's controls (UI thread; the jobs they start run on their own).
     void StartConversion();
     void AddImageFile();
     void AddImageFolder();
@@ -114,19 +128,20 @@ public:
     // ends as soon as they have.
     void Terminate();
 
-    // The texts of the output fields, read and changed on the UI thread; any thread.
-    QString OutputFolderText();
+    // The texts of the output fields (UI thread; the conversion reads them through its host).
+    QString OutputFolderText() const;
     void SetOutputFolderText(const QString& text);
-    QString OutputNameText();
-    // Shows message `id` with caption 161 owned by this window and waits; any thread.
+    QString OutputNameText() const;
+    // Shows message `id` with the notice caption, owned by this window, and waits.
     void ShowMessage(unsigned id);
-    // Shows `text` as ShowMessage shows a message of the string table; any thread.
+    // Shows `text` as ShowMessage shows a message of the string table.
     void ShowMessageText(const QString& text);
     // Selects the row of image `index` and scrolls it into view.
     void ShowImageRow(int index);
     // Shows "Saved: <size>" below the list until the next conversion starts.
     void ShowSavedSize(uint64_t bytes);
 
+    // The skin library's callbacks, on the UI thread.
     void OnNotification(ui::Notification& msg) override;
     QString GetCellText(ui::CControlUI* row, int index, int column) override;
     long FilterMessage(QKeyEvent& key, bool& handled) override;
@@ -141,20 +156,31 @@ protected:
     void OnWindowDestroyed() override;
 
 private:
+    // Builds the skin (again, after a language switch). A layout that cannot be read, or lacks
+    // a control of kRequiredControls, is replaced by a one-line notice; the window then has no
+    // controls (hasControls_ false) and takes no drops.
     void BuildMainSkin(bool firstBuild);
-    void InitControls();
+    // Finds the required controls in `root`; false (and a warning naming what is missing) when
+    // one is missing or not of the kind the window uses.
+    bool FindControls(ui::CControlUI& root);
+    void ForgetControls();
     void ApplyLoadedSettings();
     void SyncRows();
     void EmptyImageList();
+    // The selected row, when one of the list's rows is selected.
+    std::optional<int> SelectedRow() const;
     // Exchanges the selected row with the one `step` rows away (-1 above, +1 below).
     void MoveSelectedBy(int step);
-    void OnClick(ui::Notification& msg);
     void OpenMenu(bool listMenu, ui::CControlUI* owner, const QPoint& clientPoint);
     void OpenDocInfo();
+    void OpenAboutDialog();
+    void OpenLanguageDialog();
+    void OpenPasswordDialog();
+    void OpenImageSetDialog();
+    // Asks for the output folder and puts the answer in the path field.
+    void BrowseOutputPath();
     // Makes this the active window again after a file dialog.
     void TakeBackKeyboard();
-    bool DispatchNamedClick(const QString& name);
-    void OnHeaderClick(const QString& name);
     // A hold on the controls for a job about to start: the first hold switches them off
     // (EnableControls) and remembers where the focus was; when the last hold is given back
     // (from any thread; the work is done on the UI thread), the controls come back on and the
@@ -173,33 +199,36 @@ private:
     // wishes.
     void OfferToStopJobs();
     QWidget* Owner() const { return GetHWND(); }
+    // Shows messages of an adding job from the job's own thread, owned by this window, without
+    // touching the window there.
+    MessageSink JobMessages() const;
     // Remembers the folder of a dialog's answer for the next dialog.
     void RememberDialogFolder(const QString& folder) { lastDialogFolder_ = folder; }
     void ConnectPreview();
 
     DesktopServices& desktop_;
-    std::atomic<int> uiLanguage_{1};
+    int uiLanguage_ = 1;
     ui::CPaintManagerUI paintManager_;
     ConversionSettings settings_;
     ImageList images_;
     SortDirections sortDirections_;
     QString lastDialogFolder_;
-    std::atomic<int> conversionRunning_{0};
+    bool conversionRunning_ = false;
 
-    // Controls of the current skin; valid until the skin is built again.
-    ui::CControlUI* closeBtn_ = nullptr;
-    ui::CControlUI* minBtn_ = nullptr;
-    ui::CControlUI* menuBtn_ = nullptr;
-    ui::CControlUI* startBtn_ = nullptr;
-    ui::CControlUI* pathBrowseBtn_ = nullptr;
-    ui::CControlUI* imageSetBtn_ = nullptr;
+    // Whether the skin has every required control. While it has, the controls below are
+    // non-null and valid until the skin is built again or the window goes; while not, they
+    // are null and nothing that uses them runs.
+    bool hasControls_ = false;
     ui::CListUI* fileList_ = nullptr;
     ui::CComboUI* comboOutput_ = nullptr;
     ui::CEditUI* editPath_ = nullptr;
+    ui::CControlUI* pathBrowseBtn_ = nullptr;
     ui::CEditUI* outFileName_ = nullptr;
     ui::CProgressUI* progressBar_ = nullptr;
     ui::CControlUI* progressText_ = nullptr;
     ui::CControlUI* cancelBtn_ = nullptr;
+    ui::CControlUI* savedSize_ = nullptr;
+    // The page preview, where the skin has one.
     dialogs::PagePreviewUI* preview_ = nullptr;
 
     JobTracker jobs_;
@@ -208,6 +237,7 @@ private:
     // Qt moved the focus to; the focus returns when the job releases the controls.
     QPointer<QWidget> focusBeforeHold_;
     QPointer<QWidget> focusMovedTo_;
+    // Set by the appended callback on any thread, cleared on the UI thread.
     std::atomic<bool> rowSyncPending_{false};
     std::weak_ptr<JobProgress> conversion_;
     QTimer progressTimer_;

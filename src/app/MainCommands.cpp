@@ -10,97 +10,120 @@
 #include "LanguageChoose.h"
 #include "ListUI.h"
 #include "LocalizedString.h"
+#include "MainSkinNames.h"
 #include "MessageBox.h"
+#include "MessageIds.h"
 #include "MyAboutDialog.h"
 #include "PopupMenuWnd.h"
 #include "ProbeImage.h"
 #include "ProgramFolders.h"
 #include "SetOutPassword.h"
+#include "StringTables.h"
 #include "UserFolders.h"
-#include "WindowConversionHost.h"
 
 #include <QFileInfo>
-#include <array>
 
 namespace nimbra::app {
 namespace {
 
-struct HeaderField {
-    const char* name;
-    SortField field;
-};
-
-constexpr std::array<HeaderField, 5> kHeaderFields{{
-    {"hbtnFilename", SortField::FileName},
-    {"hbtnFilePath", SortField::Folder},
-    {"hbtnwidth", SortField::Rows},
-    {"hbtnheight", SortField::Columns},
-    {"hbtntype", SortField::ImageType},
-}};
-
-bool NameIs(const QString& name, const char* expected) {
-    return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
-}
-
-// Said when no program opens the help; %1 is the document's path.
-constexpr unsigned kMsgHelpNotOpened = 380;
-constexpr unsigned kMsgNoticeCaption = 161;
-
 // The help of a string language, without the ending of its form (".doc" RTF, ".html").
 QString HelpName(int32_t langId) {
     switch (langId & 0xFFFF) {
-    case 1041:
+    case kLangIdJapanese:
         return QStringLiteral("Nimbra_JP");
-    case 2052:
+    case kLangIdChinese:
         return QStringLiteral("Nimbra_Cn");
     default:
         return QStringLiteral("Nimbra_En");
     }
 }
 
+// Notification types the window answers (the popup menus send one type an item).
+constexpr QLatin1String kClick{"click"};
+constexpr QLatin1String kHeaderClick{"headerclick"};
+constexpr QLatin1String kItemSelect{"itemselect"};
+constexpr QLatin1String kItemActivate{"itemactivate"};
+constexpr QLatin1String kContextMenu{"menu"};
+constexpr QLatin1String kAnyControl{""};
+
 } // namespace
 
 // ---- dispatch ----
 
 void CNimbra::OnNotification(ui::Notification& msg) {
-    const QString& type = msg.type;
-    const QString sender = msg.sender != nullptr ? msg.sender->GetName() : QString();
-    if (type == u"windowinit") {
+    // Every command of the window: the notification, the control it must come from (any, where
+    // empty; names compare without regard to case) and what it does.
+    struct Command {
+        QLatin1String type;
+        QLatin1String sender;
+        void (*run)(CNimbra& window, ui::Notification& msg);
+    };
+    static constexpr Command kCommands[] = {
+        // The title bar.
+        {kClick, skin::kCloseBtn, [](CNimbra& w, ui::Notification&) { w.Close(1); }},
+        {kClick, skin::kMinBtn,
+         [](CNimbra& w, ui::Notification&) { w.SendSysCommand(ui::SysCommand::Minimize); }},
+        {kClick, skin::kMenuBtn,
+         [](CNimbra& w, ui::Notification& m) { w.OpenMenu(false, m.sender, m.mousePoint); }},
+        // The list, its headings and its buttons.
+        {kClick, skin::kBtnAddFile, [](CNimbra& w, ui::Notification&) { w.AddImageFile(); }},
+        {kClick, skin::kBtnAddFolder, [](CNimbra& w, ui::Notification&) { w.AddImageFolder(); }},
+        {kClick, skin::kBtnRemoveSel, [](CNimbra& w, ui::Notification&) { w.RemoveSelected(); }},
+        {kClick, skin::kBtnRemoveAll, [](CNimbra& w, ui::Notification&) { w.RemoveAllImages(); }},
+        {kClick, skin::kBtnUp, [](CNimbra& w, ui::Notification&) { w.MoveSelectedUp(); }},
+        {kClick, skin::kBtnDown, [](CNimbra& w, ui::Notification&) { w.MoveSelectedDown(); }},
+        {kHeaderClick, skin::kHbtnFilename,
+         [](CNimbra& w, ui::Notification&) { w.SortImages(SortField::FileName); }},
+        {kHeaderClick, skin::kHbtnFilePath,
+         [](CNimbra& w, ui::Notification&) { w.SortImages(SortField::Folder); }},
+        {kHeaderClick, skin::kHbtnWidth,
+         [](CNimbra& w, ui::Notification&) { w.SortImages(SortField::Rows); }},
+        {kHeaderClick, skin::kHbtnHeight,
+         [](CNimbra& w, ui::Notification&) { w.SortImages(SortField::Columns); }},
+        {kHeaderClick, skin::kHbtnType,
+         [](CNimbra& w, ui::Notification&) { w.SortImages(SortField::ImageType); }},
+        {kItemSelect, skin::kFileList, [](CNimbra& w, ui::Notification&) { w.RefreshPreview(); }},
+        {kItemActivate, kAnyControl, [](CNimbra& w, ui::Notification&) { w.OpenSelectedImage(); }},
+        {kContextMenu, skin::kFileList,
+         [](CNimbra& w, ui::Notification& m) { w.OpenMenu(true, m.sender, m.mousePoint); }},
+        // The list's menu.
+        {QLatin1String("menu_Up"), kAnyControl,
+         [](CNimbra& w, ui::Notification&) { w.MoveSelectedUp(); }},
+        {QLatin1String("menu_Down"), kAnyControl,
+         [](CNimbra& w, ui::Notification&) { w.MoveSelectedDown(); }},
+        {QLatin1String("menu_DeleteThis"), kAnyControl,
+         [](CNimbra& w, ui::Notification&) { w.RemoveSelected(); }},
+        {QLatin1String("menu_DeleteAll"), kAnyControl,
+         [](CNimbra& w, ui::Notification&) { w.RemoveAllImages(); }},
+        {QLatin1String("menu_DocInfo"), kAnyControl,
+         [](CNimbra& w, ui::Notification&) { w.OpenDocInfo(); }},
+        // The main menu.
+        {QLatin1String("menu_Help"), kAnyControl,
+         [](CNimbra& w, ui::Notification&) { w.OpenHelpDocument(); }},
+        {QLatin1String("menu_About"), kAnyControl,
+         [](CNimbra& w, ui::Notification&) { w.OpenAboutDialog(); }},
+        {QLatin1String("menu_Lang"), kAnyControl,
+         [](CNimbra& w, ui::Notification&) { w.OpenLanguageDialog(); }},
+        // The output and the conversion.
+        {kItemSelect, skin::kComboOutput,
+         [](CNimbra& w, ui::Notification&) { w.ChooseOutputFolder(w.comboOutput_->GetCurSel()); }},
+        {kClick, skin::kBtnPathBrowse, [](CNimbra& w, ui::Notification&) { w.BrowseOutputPath(); }},
+        {kClick, skin::kSetPassWord, [](CNimbra& w, ui::Notification&) { w.OpenPasswordDialog(); }},
+        {kClick, skin::kBtnImageSet, [](CNimbra& w, ui::Notification&) { w.OpenImageSetDialog(); }},
+        {kClick, skin::kBtnStart, [](CNimbra& w, ui::Notification&) { w.StartConversion(); }},
+        {kClick, skin::kBtnCancel, [](CNimbra& w, ui::Notification&) { w.CancelConversion(); }},
+    };
+    if (!hasControls_) {
         return;
     }
-    if (type == u"click") {
-        OnClick(msg);
-    } else if (type == u"headerclick") {
-        OnHeaderClick(sender);
-    } else if (type == u"itemselect") {
-        if (NameIs(sender, "ComboOutput") && comboOutput_ != nullptr) {
-            ChooseOutputFolder(comboOutput_->GetCurSel());
-        } else if (NameIs(sender, "filelist")) {
-            RefreshPreview();
+    const QString sender = msg.sender != nullptr ? msg.sender->GetName() : QString();
+    for (const Command& command : kCommands) {
+        if (msg.type == command.type &&
+            (command.sender.isEmpty() ||
+             (msg.sender != nullptr && sender.compare(command.sender, Qt::CaseInsensitive) == 0))) {
+            command.run(*this, msg);
+            return;
         }
-    } else if (type == u"menu_Up") {
-        MoveSelectedUp();
-    } else if (type == u"menu_Down") {
-        MoveSelectedDown();
-    } else if (type == u"menu_DeleteThis") {
-        RemoveSelected();
-    } else if (type == u"menu_DeleteAll") {
-        RemoveAllImages();
-    } else if (type == u"menu_DocInfo") {
-        OpenDocInfo();
-    } else if (type == u"menu_Help") {
-        OpenHelpDocument();
-    } else if (type == u"menu_About") {
-        SetStringLanguage(UiLanguage());
-        dialogs::NimbraDialog::Open(*this, new dialogs::MyAboutDialog(*this),
-                                    QStringLiteral("MyAboutDialog"));
-    } else if (type == u"menu_Lang") {
-        dialogs::NimbraDialog::Open(*this, new dialogs::LanguageChoose(*this, kReloadSkinMessage),
-                                    QStringLiteral("MyLangDialog"));
-    } else if (type == u"itemactivate") {
-        OpenSelectedImage();
-    } else if (type == u"menu" && NameIs(sender, "filelist")) {
-        OpenMenu(true, msg.sender, msg.mousePoint);
     }
 }
 
@@ -111,6 +134,8 @@ void CNimbra::OpenMenu(bool listMenu, ui::CControlUI* owner, const QPoint& clien
     menu->OpenAt(owner, ClientToScreen(clientPoint));
 }
 
+// ---- dialogs ----
+
 void CNimbra::OpenDocInfo() {
     if (SelectedImage()) {
         dialogs::NimbraDialog::Open(*this, new dialogs::DocInfoDialog(*this),
@@ -118,102 +143,58 @@ void CNimbra::OpenDocInfo() {
     }
 }
 
-std::optional<ImageEntry> CNimbra::SelectedImage() {
-    if (fileList_ == nullptr) {
-        return std::nullopt;
-    }
-    const int selection = fileList_->GetCurSel();
-    if (selection < 0 || selection >= fileList_->GetCount()) {
-        return std::nullopt;
-    }
-    return images_.At(selection);
+void CNimbra::OpenAboutDialog() {
+    SetStringLanguage(UiLanguage());
+    dialogs::NimbraDialog::Open(*this, new dialogs::MyAboutDialog(*this),
+                                QStringLiteral("MyAboutDialog"));
 }
 
-void CNimbra::OnClick(ui::Notification& msg) {
-    if (msg.sender == nullptr) {
-        return;
-    }
-    if (msg.sender == closeBtn_) {
-        Close(1);
-    } else if (msg.sender == minBtn_) {
-        SendSysCommand(ui::SysCommand::Minimize);
-    } else if (msg.sender == menuBtn_) {
-        OpenMenu(false, msg.sender, msg.mousePoint);
-    } else if (msg.sender == startBtn_) {
-        StartConversion();
-    } else {
-        DispatchNamedClick(msg.sender->GetName());
-    }
+void CNimbra::OpenLanguageDialog() {
+    dialogs::NimbraDialog::Open(*this, new dialogs::LanguageChoose(*this, kReloadSkinMessage),
+                                QStringLiteral("MyLangDialog"));
 }
 
-bool CNimbra::DispatchNamedClick(const QString& name) {
-    if (NameIs(name, "btnpathbrowse")) {
-        if (const std::optional<QString> folder = BrowseForOutputFolder()) {
-            SetOutputFolderText(*folder);
-        }
-    } else if (NameIs(name, "btnAddFolder")) {
-        AddImageFolder();
-    } else if (NameIs(name, "btnAddFile")) {
-        AddImageFile();
-    } else if (NameIs(name, "btnRemoveAll")) {
-        RemoveAllImages();
-    } else if (NameIs(name, "btnRemoveSel")) {
-        RemoveSelected();
-    } else if (NameIs(name, "btnUp")) {
-        MoveSelectedUp();
-    } else if (NameIs(name, "btnDown")) {
-        MoveSelectedDown();
-    } else if (NameIs(name, "SetPassWord")) {
-        dialogs::NimbraDialog::Open(*this, new dialogs::SetOutPassword(*this),
-                                    QStringLiteral("PasswordSetDialog"));
-    } else if (NameIs(name, "BtnImageSet")) {
-        dialogs::NimbraDialog::Open(*this, new dialogs::ImageSetDialog(*this),
-                                    QStringLiteral("PasswordSetDialog"));
-    } else if (NameIs(name, "btnCancel")) {
-        CancelConversion();
-    } else {
-        return false;
-    }
-    return true;
+void CNimbra::OpenPasswordDialog() {
+    dialogs::NimbraDialog::Open(*this, new dialogs::SetOutPassword(*this),
+                                QStringLiteral("PasswordSetDialog"));
 }
 
-void CNimbra::OnHeaderClick(const QString& name) {
-    for (const HeaderField& header : kHeaderFields) {
-        if (NameIs(name, header.name)) {
-            SortImages(header.field);
-            return;
-        }
-    }
+void CNimbra::OpenImageSetDialog() {
+    dialogs::NimbraDialog::Open(*this, new dialogs::ImageSetDialog(*this),
+                                QStringLiteral("PasswordSetDialog"));
 }
 
 // ---- output folder ----
 
 void CNimbra::ChooseOutputFolder(int choice) {
+    if (!hasControls_) {
+        return;
+    }
     switch (choice) {
     case 0:
     case 1:
         SetOutputFolderText(choice == 0 ? DesktopFolder() : DocumentsFolder());
-        if (pathBrowseBtn_ != nullptr) {
-            pathBrowseBtn_->SetEnabled(false);
-        }
+        pathBrowseBtn_->SetEnabled(false);
         break;
     case 2:
-        if (editPath_ != nullptr) {
-            editPath_->SetText(QString());
-            editPath_->SetEnabled(true);
-        }
-        if (pathBrowseBtn_ != nullptr) {
-            pathBrowseBtn_->SetEnabled(true);
-        }
+        editPath_->SetText(QString());
+        editPath_->SetEnabled(true);
+        pathBrowseBtn_->SetEnabled(true);
         break;
     default:
         break;
     }
 }
 
+void CNimbra::BrowseOutputPath() {
+    if (const std::optional<QString> folder = BrowseForOutputFolder()) {
+        SetOutputFolderText(*folder);
+    }
+}
+
 std::optional<QString> CNimbra::BrowseForOutputFolder() {
     std::optional<QString> folder =
-        desktop_.ChooseFolder(Owner(), LocalizedString(216), DialogStartFolder());
+        desktop_.ChooseFolder(Owner(), LocalizedString(kMsgOutputFolderTitle), DialogStartFolder());
     TakeBackKeyboard();
     if (folder) {
         RememberDialogFolder(*folder);
@@ -256,23 +237,32 @@ void CNimbra::OpenHelpDocument() {
 }
 
 void CNimbra::OpenSelectedImage() {
-    if (fileList_ == nullptr) {
-        return;
-    }
-    const int selection = fileList_->GetCurSel();
-    if (selection < 0 || selection > fileList_->GetCount() - 1) {
-        return;
-    }
-    if (const std::optional<ImageEntry> entry = images_.At(selection)) {
+    if (const std::optional<ImageEntry> entry = SelectedImage()) {
         desktop_.OpenFile(entry->folder + entry->fileName);
     }
 }
 
-// ---- ordering ----
+// ---- the selection and the order ----
+
+std::optional<int> CNimbra::SelectedRow() const {
+    if (!hasControls_) {
+        return std::nullopt;
+    }
+    const int selection = fileList_->GetCurSel();
+    if (selection < 0 || selection >= fileList_->GetCount()) {
+        return std::nullopt;
+    }
+    return selection;
+}
+
+std::optional<ImageEntry> CNimbra::SelectedImage() {
+    const std::optional<int> row = SelectedRow();
+    return row ? images_.At(*row) : std::nullopt;
+}
 
 void CNimbra::SortImages(SortField field) {
     nimbra::SortImages(images_, sortDirections_, field);
-    if (fileList_ != nullptr) {
+    if (hasControls_) {
         fileList_->NeedUpdate();
     }
 }
@@ -287,32 +277,25 @@ void CNimbra::MoveSelectedDown() {
 
 // Both rows must be shown: records still being appended have no row yet and stay where they are.
 void CNimbra::MoveSelectedBy(int step) {
-    if (fileList_ == nullptr) {
+    const std::optional<int> selection = SelectedRow();
+    if (!selection) {
         return;
     }
-    const int selection = fileList_->GetCurSel();
-    const int neighbour = selection + step;
-    if (selection < 0 || neighbour < 0 || neighbour >= fileList_->GetCount()) {
+    const int neighbour = *selection + step;
+    if (neighbour < 0 || neighbour >= fileList_->GetCount()) {
         return;
     }
-    const std::optional<int> row = step < 0 ? nimbra::MoveSelectedUp(images_, selection)
-                                            : nimbra::MoveSelectedDown(images_, selection);
-    if (row) {
+    if (const std::optional<int> row = nimbra::MoveSelectedBy(images_, *selection, step)) {
         fileList_->SelectItem(*row, false);
         fileList_->NeedUpdate();
     }
 }
 
 void CNimbra::RemoveSelected() {
-    if (fileList_ == nullptr) {
-        return;
+    if (const std::optional<int> selection = SelectedRow()) {
+        images_.RemoveAt(*selection);
+        fileList_->RemoveAt(*selection);
     }
-    const int selection = fileList_->GetCurSel();
-    if (selection < 0 || selection >= fileList_->GetCount()) {
-        return;
-    }
-    images_.RemoveAt(selection);
-    fileList_->RemoveAt(selection);
 }
 
 void CNimbra::RemoveAllImages() {

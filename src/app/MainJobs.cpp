@@ -6,7 +6,9 @@
 #include "DesktopServices.h"
 #include "ImageAdding.h"
 #include "LocalizedString.h"
+#include "MainSkinNames.h"
 #include "MessageBox.h"
+#include "MessageIds.h"
 #include "ProgressUI.h"
 #include "UiThread.h"
 #include "WindowConversionHost.h"
@@ -17,10 +19,11 @@ namespace nimbra::app {
 namespace {
 
 // The controls a running job makes deaf, in the order they are switched.
-const char* const kJobDeafControls[] = {
-    "btnStart",    "menubtn",     "btnAddFile",  "btnAddFolder",  "btnRemoveSel", "btnRemoveAll",
-    "btnDown",     "btnUp",       "BtnImageSet", "btnpathbrowse", "ComboOutput",  "EditPath",
-    "outfilename", "SetPassWord", "filelist",    "closebtn",
+constexpr QLatin1String kJobDeafControls[] = {
+    skin::kBtnStart,     skin::kMenuBtn,       skin::kBtnAddFile,  skin::kBtnAddFolder,
+    skin::kBtnRemoveSel, skin::kBtnRemoveAll,  skin::kBtnDown,     skin::kBtnUp,
+    skin::kBtnImageSet,  skin::kBtnPathBrowse, skin::kComboOutput, skin::kEditPath,
+    skin::kOutFileName,  skin::kSetPassWord,   skin::kFileList,    skin::kCloseBtn,
 };
 
 } // namespace
@@ -29,8 +32,8 @@ const char* const kJobDeafControls[] = {
 
 void CNimbra::StartConversion() {
     JobHold hold = HoldControls();
-    if (ui::CControlUI* savedSize = paintManager_.FindControl(QStringLiteral("savedsize"))) {
-        savedSize->SetVisible(false); // the size of the last PDF, not of this one
+    if (hasControls_) {
+        savedSize_->SetVisible(false); // the size of the last PDF, not of this one
     }
     conversion_ = StartJob(std::move(hold), [this](JobProgress& progress, JobHold& controls) {
         WindowConversionHost host(*this, controls);
@@ -41,27 +44,29 @@ void CNimbra::StartConversion() {
 void CNimbra::AddImageFolder() {
     JobHold hold = HoldControls();
     const std::optional<QString> folder =
-        desktop_.ChooseFolder(Owner(), LocalizedString(215), DialogStartFolder());
+        desktop_.ChooseFolder(Owner(), LocalizedString(kMsgAddFolderTitle), DialogStartFolder());
     TakeBackKeyboard();
     if (!folder) {
         return;
     }
     RememberDialogFolder(*folder);
     StartJob(std::move(hold),
-             [this, folder = WithTrailingSlash(*folder)](JobProgress& progress, JobHold&) {
-                 SetStringLanguage(UiLanguage());
-                 if (ScanFolder(images_, folder, &progress) == 0 && !progress.stop) {
-                     ShowMessage(kMsgNoNewImage);
+             [&images = images_, language = UiLanguage(), message = JobMessages(),
+              folder = WithTrailingSlash(*folder)](JobProgress& progress, JobHold&) {
+                 SetStringLanguage(language);
+                 if (ScanFolder(images, folder, &progress) == 0 && !progress.stop) {
+                     message(kMsgNoNewImage);
                  }
              });
 }
 
 int CNimbra::AddDroppedFiles(const QStringList& paths) {
-    const auto job = StartJob(HoldControls(), [this, paths](JobProgress& progress, JobHold&) {
-        SetStringLanguage(UiLanguage());
-        AddDroppedPaths(
-            images_, paths, [this](unsigned id) { ShowMessage(id); }, &progress);
-    });
+    const auto job =
+        StartJob(HoldControls(), [&images = images_, language = UiLanguage(),
+                                  message = JobMessages(), paths](JobProgress& progress, JobHold&) {
+            SetStringLanguage(language);
+            AddDroppedPaths(images, paths, message, &progress);
+        });
     if (job == nullptr) {
         // The job could not be set up: the drop is ignored, and its hold has been given back.
         ShowMessage(kMsgHeapError);
@@ -98,10 +103,11 @@ void CNimbra::JobsIdle() {
 
 void CNimbra::EnableControls(bool enable) {
     ui::RequireUiThread("CNimbra::EnableControls");
-    for (const char* name : kJobDeafControls) {
-        if (ui::CControlUI* control = paintManager_.FindControl(QString::fromLatin1(name))) {
-            control->SetMouseEnabled(enable);
-        }
+    if (!hasControls_) {
+        return;
+    }
+    for (const QLatin1String name : kJobDeafControls) {
+        paintManager_.FindControl(name)->SetMouseEnabled(enable);
     }
 }
 
@@ -143,31 +149,29 @@ void CNimbra::ShowProgress(bool show) {
     } else {
         progressTimer_.stop();
     }
-    for (ui::CControlUI* control : {static_cast<ui::CControlUI*>(progressBar_), progressText_}) {
-        if (control != nullptr) {
-            control->SetVisible(show);
-        }
+    if (!hasControls_) {
+        return;
     }
+    progressBar_->SetVisible(show);
+    progressText_->SetVisible(show);
     ShowCancel(show && IsConversionRunning());
 }
 
 void CNimbra::ShowCancel(bool show) {
-    if (cancelBtn_ != nullptr && cancelBtn_->IsVisible() != show) {
+    if (cancelBtn_->IsVisible() != show) {
         cancelBtn_->SetVisible(show);
     }
 }
 
 void CNimbra::UpdateProgress() {
+    if (!hasControls_) {
+        return;
+    }
     const auto [done, total] = jobs_.Progress();
-    if (progressBar_ != nullptr) {
-        const int scale = total > 1000000 ? static_cast<int>(total / 1000000 + 1) : 1;
-        progressBar_->SetMaxValue(static_cast<int>(total / scale));
-        progressBar_->SetValue(static_cast<int>(done / scale));
-    }
-    if (progressText_ != nullptr) {
-        progressText_->SetText(total > 0 ? QStringLiteral("%1 / %2").arg(done).arg(total)
-                                         : QString());
-    }
+    const int scale = total > 1000000 ? static_cast<int>(total / 1000000 + 1) : 1;
+    progressBar_->SetMaxValue(static_cast<int>(total / scale));
+    progressBar_->SetValue(static_cast<int>(done / scale));
+    progressText_->SetText(total > 0 ? QStringLiteral("%1 / %2").arg(done).arg(total) : QString());
     ShowCancel(IsConversionRunning());
 }
 

@@ -3,6 +3,7 @@
 
 #include "CNimbra.h"
 #include "ListUI.h"
+#include "MainSkinNames.h"
 #include "PagePreviewUI.h"
 #include "PreviewLoader.h"
 
@@ -34,8 +35,8 @@ dialogs::PreviewSubject CNimbra::PreviewImage() {
     if (subject.pageCount == 0) {
         return subject;
     }
-    const int selected = fileList_ != nullptr ? fileList_->GetCurSel() : -1;
-    const int index = selected >= 0 && selected < subject.pageCount ? selected : 0;
+    const int selected = SelectedRow().value_or(0);
+    const int index = selected < subject.pageCount ? selected : 0;
     if (const auto entry = images_.At(index)) {
         subject.pageNumber = index + 1;
         subject.fileName = entry->fileName;
@@ -55,7 +56,7 @@ void CNimbra::RefreshPreview() {
 }
 
 void CNimbra::ConnectPreview() {
-    preview_ = paintManager_.FindControl<dialogs::PagePreviewUI>(QStringLiteral("pagepreview"));
+    preview_ = paintManager_.FindControl<dialogs::PagePreviewUI>(skin::kPagePreview);
     if (preview_ == nullptr) {
         previewTimer_.stop();
         return;

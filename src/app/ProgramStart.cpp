@@ -5,6 +5,7 @@
 #include "ImageList.h"
 #include "LocalizedString.h"
 #include "MessageBox.h"
+#include "MessageIds.h"
 #include "PaintManagerUI.h"
 #include "ProgramFolders.h"
 #include "QtTranslations.h"
@@ -19,8 +20,6 @@
 namespace nimbra::app {
 namespace {
 
-constexpr unsigned kMsgAlreadyRunning = 156;
-constexpr unsigned kMsgNoticeCaption = 161;
 constexpr int kDefaultWidth = 700;
 constexpr int kDefaultHeight = 450;
 

@@ -6,12 +6,23 @@
 
 namespace nimbra::app {
 
+namespace {
+
+// The result of `read`, run on the UI thread.
+template <class Read> auto OnUiThread(Read read) {
+    decltype(read()) result{};
+    ui::RunOnUiThread([&] { result = read(); });
+    return result;
+}
+
+} // namespace
+
 int WindowConversionHost::UiLanguage() {
-    return window_.UiLanguage();
+    return OnUiThread([this] { return window_.UiLanguage(); });
 }
 
 void WindowConversionHost::SetConversionRunning(bool running) {
-    window_.SetConversionRunning(running);
+    ui::RunOnUiThread([&] { window_.SetConversionRunning(running); });
 }
 
 int WindowConversionHost::ImageCount() {
@@ -23,29 +34,35 @@ QStringList WindowConversionHost::ImagePaths(int count) {
 }
 
 ConversionSettings WindowConversionHost::SettingsSnapshot() {
-    ConversionSettings copy;
-    ui::RunOnUiThread([&] { copy = window_.Settings(); });
-    return copy;
+    return OnUiThread([this] { return window_.Settings(); });
 }
 
 QString WindowConversionHost::OutputFolderText() {
-    return window_.OutputFolderText();
+    return OnUiThread([this] { return window_.OutputFolderText(); });
 }
 
 void WindowConversionHost::ClearOutputFolder() {
-    window_.SetOutputFolderText(QString());
+    ui::RunOnUiThread([this] { window_.SetOutputFolderText(QString()); });
 }
 
 QString WindowConversionHost::OutputNameText() {
-    return window_.OutputNameText();
+    return OnUiThread([this] { return window_.OutputNameText(); });
 }
 
 void WindowConversionHost::ShowMessage(unsigned messageId) {
-    window_.ShowMessage(messageId);
+    ui::RunOnUiThread([&] { window_.ShowMessage(messageId); });
 }
 
 void WindowConversionHost::ShowMessageText(const QString& text) {
-    window_.ShowMessageText(text);
+    ui::RunOnUiThread([&] { window_.ShowMessageText(text); });
+}
+
+bool WindowConversionHost::ConfirmOverwrite(const QString& text, const QString& caption) {
+    return OnUiThread([&] {
+        const ui::MessageBoxRequest request =
+            ui::RequestFromStyle(window_.GetHWND(), text, caption, ui::kMbOkCancel);
+        return ui::ShowMessageBox(request) == ui::MessageBoxAnswer::Ok;
+    });
 }
 
 void WindowConversionHost::ShowImageRow(int index) {
@@ -56,18 +73,12 @@ void WindowConversionHost::ShowSavedSize(uint64_t bytes) {
     ui::RunOnUiThread([&] { window_.ShowSavedSize(bytes); });
 }
 
-bool WindowConversionHost::ConfirmOverwrite(const QString& text, const QString& caption) {
-    const ui::MessageBoxRequest request =
-        ui::RequestFromStyle(window_.GetHWND(), text, caption, ui::kMbOkCancel);
-    return ui::ShowMessageBox(request) == ui::MessageBoxAnswer::Ok;
-}
-
 void WindowConversionHost::ReleaseControls() {
     controls_.Release();
 }
 
 void WindowConversionHost::ResetSettings() {
-    ui::RunOnUiThread([&] { ResetConversionSettings(window_.Settings()); });
+    ui::RunOnUiThread([this] { ResetConversionSettings(window_.Settings()); });
 }
 
 void WindowConversionHost::SaveSettings(const ConversionSettings& used, const QString& fileName,

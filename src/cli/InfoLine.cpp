@@ -2,6 +2,7 @@
 
 #include "ImageInfo.h"
 #include "ImageInfoNames.h"
+#include "MessageIds.h"
 #include "StringTables.h"
 #include "Utf8.h"
 
@@ -9,14 +10,12 @@ namespace nimbra::cli {
 
 namespace {
 
-constexpr unsigned kUnidentifiedId = 155;
-
 // A value outside the tables is shown as the dialog shows it, with the "unidentified" text.
 std::string NameOrUnidentified(const char* name) {
     if (name != nullptr) {
         return name;
     }
-    const auto text = FindStringText(kLangIdEnglish, kUnidentifiedId);
+    const auto text = FindStringText(kLangIdEnglish, kMsgUnidentified);
     return text ? Utf16ToUtf8(*text) : std::string();
 }
 

@@ -1,20 +1,12 @@
 #pragma once
 
+#include "MessageIds.h"
 #include "PtlException.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace nimbra {
-
-// Message ids of what a failed conversion says beyond its first line (string table ids).
-inline constexpr unsigned kMsgImageOfList = 325;      // "Image %1 of %2: %3"
-inline constexpr unsigned kMsgImageUnreadable = 326;  // the file cannot be read
-inline constexpr unsigned kMsgImageGone = 327;        // the file no longer exists
-inline constexpr unsigned kMsgImageDamaged = 328;     // the image data is damaged
-inline constexpr unsigned kMsgImageUnsupported = 329; // a kind of image that cannot be converted
-inline constexpr unsigned kMsgImageTooLarge = 330;    // too large to convert
-inline constexpr unsigned kMsgErrorDetails = 331;     // "Details: %1"
 
 // What the user is told when a conversion fails.
 struct ConversionErrorReport {

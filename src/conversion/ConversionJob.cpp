@@ -157,17 +157,17 @@ private:
 unsigned MessageForErrorCode(int code) {
     switch (code) {
     case PtlException::CannotWriteOutput:
-        return 168;
+        return kMsgCannotWrite;
     case PtlException::CannotCloseOutput:
-        return 169;
+        return kMsgCannotClose;
     case PtlException::CannotOpenImage:
-        return 170;
+        return kMsgCannotOpen;
     case PtlException::BadParameter:
-        return 171;
+        return kMsgBadParameter;
     case PtlException::OutOfMemory:
-        return 172;
+        return kMsgNoMemory;
     default:
-        return 173;
+        return kMsgOtherError;
     }
 }
 

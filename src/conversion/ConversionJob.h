@@ -3,6 +3,7 @@
 #include "ConversionSettings.h"
 #include "DocumentOptions.h"
 #include "JobProgress.h"
+#include "MessageIds.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,19 +11,9 @@
 
 namespace nimbra {
 
-// Message ids of a conversion (string table ids, shown with caption 161).
-inline constexpr unsigned kMsgNoImages = 111;
-inline constexpr unsigned kMsgNoticeCaption = 161;
-inline constexpr unsigned kMsgEmptyPath = 160;
-inline constexpr unsigned kMsgInvalidPath = 162;
-inline constexpr unsigned kMsgEmptyFileName = 163;
-inline constexpr unsigned kMsgOverwriteBefore = 164;
-inline constexpr unsigned kMsgOverwriteAfter = 165;
-inline constexpr unsigned kMsgFailed = 166;
-inline constexpr unsigned kMsgSuccess = 167;
-
-// The message of a PtlException code: 1003 gives 168, 1004 169, 1005 170, 1006 171, 5000 172,
-// any other code 173.
+// The message of a PtlException code: CannotWriteOutput gives kMsgCannotWrite, CannotCloseOutput
+// kMsgCannotClose, CannotOpenImage kMsgCannotOpen, BadParameter kMsgBadParameter, OutOfMemory
+// kMsgNoMemory, any other code kMsgOtherError.
 unsigned MessageForErrorCode(int code);
 
 // The output file name as a conversion uses it: ".pdf" is appended unless the name already
@@ -30,7 +21,8 @@ unsigned MessageForErrorCode(int code);
 // gets it.
 QString OutputFileName(const QString& name);
 
-// The text of the overwrite question for `fileName` (strings 164, the name, 165), in the string
+// The text of the overwrite question for `fileName` (kMsgOverwriteBefore, the name,
+// kMsgOverwriteAfter), in the string
 // language of the calling thread.
 QString OverwriteQuestion(const QString& fileName);
 
@@ -38,8 +30,12 @@ QString OverwriteQuestion(const QString& fileName);
 // and ToSettingInt, passwords as UTF-8).
 pdf::DocumentOptions DocumentOptionsFrom(const ConversionSettings& settings);
 
-// What a conversion needs from the window that started it. Every call comes from the job's own
-// thread; the window answers on its UI thread. Message boxes block until the user closes them.
+// What a conversion needs from the window that started it.
+//
+// Threads: every call comes from the conversion's own thread, one at a time, and the host
+// answers on whatever thread owns what it reads (the window: on its UI thread, while the
+// conversion waits). The conversion holds no lock while it calls. Message boxes block until the
+// user closes them.
 class ConversionHost {
 public:
     virtual ~ConversionHost() = default;

@@ -1,6 +1,7 @@
 #include "PageSettingsCheck.h"
 
 #include "LocalizedString.h"
+#include "MessageIds.h"
 #include "PagePresets.h"
 
 #include <array>
@@ -10,10 +11,6 @@ namespace nimbra {
 namespace {
 
 using Field = pdf::PageOptionField;
-
-constexpr unsigned kMsgOutOfRange = 470;    // "%1 must be a number from %2 to %3."
-constexpr unsigned kMsgMarginsAcross = 471; // "... must stay below the page width, %1 points"
-constexpr unsigned kMsgMarginsDown = 472;
 
 // Each checked field: its text in the record, the range it must lie in and the string of its
 // name.
@@ -26,21 +23,21 @@ struct NumberField {
 };
 constexpr std::array kNumberFields{
     NumberField{&ConversionSettings::pageWidth, Field::PageWidth, pdf::kMinPageSide,
-                pdf::kMaxPageSide, 473},
+                pdf::kMaxPageSide, kMsgPageWidthName},
     NumberField{&ConversionSettings::pageHeight, Field::PageHeight, pdf::kMinPageSide,
-                pdf::kMaxPageSide, 474},
+                pdf::kMaxPageSide, kMsgPageHeightName},
     NumberField{&ConversionSettings::marginLeft, Field::MarginLeft, pdf::kMinMargin,
-                pdf::kMaxMargin, 475},
+                pdf::kMaxMargin, kMsgMarginLeftName},
     NumberField{&ConversionSettings::marginTop, Field::MarginTop, pdf::kMinMargin, pdf::kMaxMargin,
-                476},
+                kMsgMarginTopName},
     NumberField{&ConversionSettings::marginRight, Field::MarginRight, pdf::kMinMargin,
-                pdf::kMaxMargin, 477},
+                pdf::kMaxMargin, kMsgMarginRightName},
     NumberField{&ConversionSettings::marginBottom, Field::MarginBottom, pdf::kMinMargin,
-                pdf::kMaxMargin, 478},
+                pdf::kMaxMargin, kMsgMarginBottomName},
     NumberField{&ConversionSettings::imageScale, Field::Scale, pdf::kMinScalePercent,
-                pdf::kMaxScalePercent, 479},
+                pdf::kMaxScalePercent, kMsgScaleName},
     NumberField{&ConversionSettings::imageOpacity, Field::Opacity, pdf::kMinOpacityPercent,
-                pdf::kMaxOpacityPercent, 480},
+                pdf::kMaxOpacityPercent, kMsgOpacityName},
 };
 
 // ASCII digits with at most one decimal point and at least one digit.

@@ -6,6 +6,7 @@
 #include "ListUI.h"
 #include "LocalizedString.h"
 #include "MessageBox.h"
+#include "MessageIds.h"
 #include "PagePresets.h"
 #include "PagePreviewUI.h"
 #include "PageSettingsCheck.h"
@@ -63,16 +64,6 @@ const std::array<QString, 3> kMaxDpis{QStringLiteral("150"), QStringLiteral("200
                                       QStringLiteral("300")};
 const QString kDefaultJpegQuality = QStringLiteral("80");
 
-constexpr unsigned kMsgSaved = 110;
-constexpr unsigned kMsgOpacityRange = 112;
-constexpr unsigned kMsgScaleRange = 113;
-constexpr unsigned kMsgNotANumber = 114;
-constexpr unsigned kMsgSizeRange = 115;
-constexpr unsigned kMsgSizeEmpty = 180;
-constexpr unsigned kMsgScaleEmpty = 181;
-constexpr unsigned kMsgMarginEmpty = 182;
-constexpr unsigned kMsgJpegQualityRange = 401;
-constexpr unsigned kNoticeCaption = 161;
 constexpr int kMaxFieldChars = 100;
 constexpr int kMaxCheckedChars = 99; // the room of the conversion buffer, less its zero
 
@@ -458,7 +449,7 @@ void ImageSetDialog::Save() {
     const ConversionSettings typed = TypedSettings();
     if (const auto problem = CheckPageSettings(typed)) {
         ui::ShowMessageBox(ui::RequestFromStyle(GetHWND(), PageOptionProblemText(*problem),
-                                                LocalizedString(kNoticeCaption), ui::kMbOk));
+                                                LocalizedString(kMsgNoticeCaption), ui::kMbOk));
         return;
     }
     Owner().Settings() = typed;

@@ -2,6 +2,7 @@
 
 #include "EditUI.h"
 #include "LocalizedString.h"
+#include "MessageIds.h"
 #include "NimbraVersion.h"
 
 #include <vector>
@@ -9,15 +10,13 @@
 namespace nimbra::dialogs {
 namespace {
 
-constexpr unsigned kFirstParagraph = 217;
-constexpr unsigned kLastParagraph = 223;
 constexpr unsigned kParagraphUnits = 2048;
 
 } // namespace
 
 QString AboutText() {
     QString text;
-    for (unsigned id = kFirstParagraph; id <= kLastParagraph; ++id) {
+    for (unsigned id = kMsgFirstAboutParagraph; id <= kMsgLastAboutParagraph; ++id) {
         // One unit more than the limit, so the text always ends inside the buffer.
         std::vector<char16_t> buffer(kParagraphUnits + 1, 0);
         LoadLocalizedString(buffer.data(), kParagraphUnits, id);

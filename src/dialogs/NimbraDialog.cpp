@@ -1,14 +1,11 @@
 #include "NimbraDialog.h"
 
 #include "MessageBox.h"
+#include "MessageIds.h"
 #include "ShowLocalizedMessage.h"
 
 namespace nimbra::dialogs {
-namespace {
-
-constexpr unsigned kNoticeCaption = 161;
-
-} // namespace
+namespace {} // namespace
 
 long NimbraDialog::HandleDialogKey(int key) {
     return key == Qt::Key_Escape ? 1 : 0;
@@ -25,11 +22,11 @@ void NimbraDialog::OnWindowDestroyed() {
 }
 
 void NimbraDialog::ShowMessage(unsigned id) {
-    ShowLocalizedMessage(GetHWND(), id, kNoticeCaption, ui::kMbOk);
+    ShowLocalizedMessage(GetHWND(), id, kMsgNoticeCaption, ui::kMbOk);
 }
 
 void NimbraDialog::ShowOwnerMessage(unsigned id) {
-    ShowLocalizedMessage(owner_.OwnerWindow().GetHWND(), id, kNoticeCaption, ui::kMbOk);
+    ShowLocalizedMessage(owner_.OwnerWindow().GetHWND(), id, kMsgNoticeCaption, ui::kMbOk);
 }
 
 void NimbraDialog::Open(DialogOwner& owner, NimbraDialog* dialog, const QString& objectName) {

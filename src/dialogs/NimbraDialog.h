@@ -21,7 +21,7 @@ public:
 
 protected:
     DialogOwner& Owner() { return owner_; }
-    // Message `id` with caption 161, owned by this dialog (or by the main window).
+    // Message `id` with the notice caption, owned by this dialog (or by the main window).
     void ShowMessage(unsigned id);
     void ShowOwnerMessage(unsigned id);
     long HandleSysCommand(ui::SysCommand command, bool& handled) override;

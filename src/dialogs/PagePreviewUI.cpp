@@ -1,6 +1,7 @@
 #include "PagePreviewUI.h"
 
 #include "LocalizedString.h"
+#include "MessageIds.h"
 #include "PagePresets.h"
 #include "PageSettingsCheck.h"
 #include "PreviewLoader.h"
@@ -14,23 +15,6 @@
 namespace nimbra::dialogs {
 
 namespace {
-
-constexpr unsigned kMsgPreviewName = 481;
-constexpr unsigned kMsgPageDescription =
-    482; // "Page %1 of %2, %3 %4, image %5 × %6 placed at %7 %"
-constexpr unsigned kMsgPortrait = 483;
-constexpr unsigned kMsgLandscape = 484;
-constexpr unsigned kMsgSizeInPoints = 485; // "%1 × %2 pt"
-constexpr unsigned kMsgEmptyPage = 486;    // "No images: an empty %1 %2 page"
-constexpr unsigned kMsgLoading = 487;      // "Page %1 of %2: loading %3"
-constexpr unsigned kMsgPageError = 488;    // "Page %1 of %2: %3"
-constexpr unsigned kMsgCannotOpen = 489;
-constexpr unsigned kMsgUnsupported = 490;
-constexpr unsigned kMsgCorrupt = 491;
-constexpr unsigned kMsgTooLarge = 492;
-constexpr unsigned kMsgOutOfMemory = 493;
-constexpr unsigned kMsgBadSettings = 494; // "The page settings cannot be used: %1"
-constexpr unsigned kMsgSquare = 495;
 
 constexpr double kInset = 8;
 
@@ -216,15 +200,15 @@ std::optional<PagePreviewGeometry> PreviewGeometry(const PagePreviewState& state
 QString PreviewErrorText(const QString& fileName, int errorCode) {
     switch (errorCode) {
     case PtlException::UnsupportedImage:
-        return LocalizedString(kMsgUnsupported).arg(fileName);
+        return LocalizedString(kMsgPreviewUnsupported).arg(fileName);
     case PtlException::CorruptImage:
-        return LocalizedString(kMsgCorrupt).arg(fileName);
+        return LocalizedString(kMsgPreviewCorrupt).arg(fileName);
     case PtlException::ImageTooLarge:
-        return LocalizedString(kMsgTooLarge).arg(fileName);
+        return LocalizedString(kMsgPreviewTooLarge).arg(fileName);
     case PtlException::OutOfMemory:
-        return LocalizedString(kMsgOutOfMemory).arg(fileName);
+        return LocalizedString(kMsgPreviewOutOfMemory).arg(fileName);
     default:
-        return LocalizedString(kMsgCannotOpen).arg(fileName);
+        return LocalizedString(kMsgPreviewCannotOpen).arg(fileName);
     }
 }
 

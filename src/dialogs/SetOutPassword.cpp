@@ -2,6 +2,7 @@
 
 #include "ButtonUI.h"
 #include "EditUI.h"
+#include "MessageIds.h"
 
 namespace nimbra::dialogs {
 namespace {
@@ -9,12 +10,6 @@ namespace {
 constexpr quint32 kEditOffColor = 0xFFC0C0C0;
 constexpr quint32 kEditOnColor = 0xFFFFFFFF;
 constexpr int kMaxPasswordChars = 32;
-constexpr unsigned kMsgSamePasswords = 109;
-constexpr unsigned kMsgSaved = 110;
-constexpr unsigned kMsgOwnerDiffer = 209;
-constexpr unsigned kMsgOwnerEmpty = 210;
-constexpr unsigned kMsgUserDiffer = 211;
-constexpr unsigned kMsgUserEmpty = 212;
 
 char16_t FoldAscii(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;

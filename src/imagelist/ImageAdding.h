@@ -2,17 +2,13 @@
 
 #include "ImageList.h"
 #include "JobProgress.h"
+#include "MessageIds.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace nimbra {
-
-// Message ids of adding images (string table ids, shown with caption 161).
-inline constexpr unsigned kMsgNoNewImage = 174;    // a folder gave no new image
-inline constexpr unsigned kMsgHeapError = 177;     // a drop job could not be set up
-inline constexpr unsigned kMsgAlreadyListed = 178; // the file is already in the list
 
 // Shows a message by its string id and returns when the user has closed it. Called on the
 // adding thread, never with the list lock held.

@@ -2,15 +2,9 @@
 
 #include "ImageInfoNames.h"
 #include "LocalizedString.h"
+#include "MessageIds.h"
 
 namespace nimbra {
-
-namespace {
-
-// "%1 (%2 pages)": the type name and the page count.
-constexpr unsigned kTypeWithPagesId = 430;
-
-} // namespace
 
 QString ImageTypeName(uint32_t imageType) {
     return QString::fromLatin1(ImageTypeNameText(imageType));
@@ -29,7 +23,7 @@ QString CellText(const ImageEntry& entry, int column) {
         text = QString::number(entry.columns);
         break;
     case 4:
-        text = entry.pages > 1 ? LocalizedString(kTypeWithPagesId)
+        text = entry.pages > 1 ? LocalizedString(kMsgTypeWithPages)
                                      .arg(ImageTypeName(entry.imageType))
                                      .arg(entry.pages)
                                : ImageTypeName(entry.imageType);

@@ -2,17 +2,15 @@
 
 #include "ImageInfoNames.h"
 #include "LocalizedString.h"
+#include "MessageIds.h"
 
 namespace nimbra {
 
 namespace {
 
-constexpr unsigned kUnidentifiedId = 155;
-constexpr unsigned kPixelsUnitId = 154;
-
 QString NameOrUnidentified(const char* name) {
     if (name == nullptr) {
-        return LocalizedString(kUnidentifiedId).left(kMaxInfoTextLength);
+        return LocalizedString(kMsgUnidentified).left(kMaxInfoTextLength);
     }
     return QString::fromLatin1(name);
 }
@@ -32,7 +30,7 @@ QString CcittSchemeText(int scheme) {
 }
 
 QString PixelSizeText(int rows, int columns) {
-    const QString unit = LocalizedString(kPixelsUnitId);
+    const QString unit = LocalizedString(kMsgPixelsUnit);
     return (QString::number(rows) + unit + QStringLiteral(" × ") + QString::number(columns) + unit)
         .left(kMaxInfoTextLength);
 }

@@ -1,5 +1,7 @@
 #include "ListOrdering.h"
 
+#include <algorithm>
+
 namespace nimbra {
 
 bool SortDirections::Toggle(SortField field) {
@@ -20,18 +22,13 @@ void SortImages(ImageList& list, SortDirections& directions, SortField field) {
     list.Sort(field, ascending);
 }
 
-std::optional<int> MoveSelectedUp(ImageList& list, int selection) {
-    if (selection <= 0 || !list.Swap(selection - 1, selection)) {
+std::optional<int> MoveSelectedBy(ImageList& list, int selection, int step) {
+    const int neighbour = selection + step;
+    if (selection < 0 || neighbour < 0 || neighbour >= list.Count() ||
+        !list.Swap(std::min(selection, neighbour), std::max(selection, neighbour))) {
         return std::nullopt;
     }
-    return selection - 1;
-}
-
-std::optional<int> MoveSelectedDown(ImageList& list, int selection) {
-    if (selection < 0 || selection >= list.Count() - 1 || !list.Swap(selection, selection + 1)) {
-        return std::nullopt;
-    }
-    return selection + 1;
+    return neighbour;
 }
 
 ListKeyAction ActionForListKey(ListKey key, int selection, int rowCount, bool conversionRunning) {

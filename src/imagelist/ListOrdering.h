@@ -24,10 +24,16 @@ private:
 // selected row keeps its position.
 void SortImages(ImageList& list, SortDirections& directions, SortField field);
 
-// Moves the record at `selection` one place up or down; returns the row to select afterwards,
-// or nothing when the record cannot move that way (no selection, first or last row).
-std::optional<int> MoveSelectedUp(ImageList& list, int selection);
-std::optional<int> MoveSelectedDown(ImageList& list, int selection);
+// Exchanges the record at `selection` with the one `step` places away (-1 the one above, +1
+// the one below); returns the row to select afterwards, or nothing when the record cannot move
+// that way (no selection, first or last row).
+std::optional<int> MoveSelectedBy(ImageList& list, int selection, int step);
+inline std::optional<int> MoveSelectedUp(ImageList& list, int selection) {
+    return MoveSelectedBy(list, selection, -1);
+}
+inline std::optional<int> MoveSelectedDown(ImageList& list, int selection) {
+    return MoveSelectedBy(list, selection, +1);
+}
 
 // The keys of the image list.
 enum class ListKey { Delete, Up, Down, Other };

@@ -2,13 +2,13 @@
 
 #include "LocalizedString.h"
 #include "MessageBox.h"
+#include "MessageIds.h"
 
 #include <array>
 
 namespace nimbra {
 namespace {
 
-constexpr unsigned kErrorCaptionId = 192;
 constexpr unsigned kTextLimit = 260;
 
 // The text of `id`, looked up into a zero-filled buffer one unit longer than the limit, so it
@@ -23,7 +23,7 @@ QString LookUp(unsigned id) {
 
 void ShowLocalizedMessage(QWidget* owner, unsigned textId, unsigned captionId, unsigned style) {
     const QString text = LookUp(textId);
-    const QString caption = LookUp(captionId == 0 ? kErrorCaptionId : captionId);
+    const QString caption = LookUp(captionId == 0 ? kMsgErrorCaption : captionId);
     ui::ShowMessageBox(ui::RequestFromStyle(owner, text, caption, style));
 }
 

@@ -54,6 +54,34 @@ TEST_F(MainWindowTest, EveryLanguageBuildsEveryControlWithItsOwnTexts) {
     EXPECT_EQ(startTexts.removeDuplicates(), 0) << startTexts.join(u',').toStdString();
 }
 
+TEST_F(MainWindowTest, ALayoutWithoutAControlItNeedsShowsTheNoticeAndTakesNothing) {
+    // The list and the close button are there; the output fields and the buttons are not.
+    std::ofstream(dir_.path() / "Nimbramain.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="700,450"><VerticalLayout name="root"><List name="filelist"/>
+<Button name="closebtn" text="x"/></VerticalLayout></Window>)";
+    MakePng(dir_.path() / "a.png");
+    window_.reset();
+    ui::ClearResourceZip();
+    ui::SetResourcePath(Q(dir_.path()));
+    window_ = std::make_unique<CNimbra>(desktop_);
+    window_->Create(nullptr, QStringLiteral("Nimbra"), ui::WindowKind::Frame,
+                    QRect(0, 0, 700, 450));
+    window_->ShowWindow(true);
+    QApplication::processEvents();
+
+    EXPECT_EQ(window_->GetPaintManager().GetRoot()->GetText(),
+              QStringLiteral("The skin file Nimbramain.xml cannot be read."));
+    EXPECT_EQ(Find("filelist"), nullptr);
+    Drop(window_->GetHWND(), {Q(dir_.path() / "a.png")});
+    window_->HandleListKey(Qt::Key_Delete);
+    window_->ChooseOutputFolder(2);
+    QApplication::processEvents();
+    EXPECT_EQ(window_->RunningJobs(), 0);
+    EXPECT_EQ(window_->Images().Count(), 0);
+    EXPECT_EQ(window_->OutputFolderText(), QString());
+    EXPECT_FALSE(window_->SelectedImage().has_value());
+}
+
 TEST_F(MainWindowTest, StartsWithTheDesktopFolderAndTheDefaultName) {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     EXPECT_EQ(Find<ui::CComboUI>("ComboOutput")->GetCurSel(), 0);
