@@ -1,5 +1,6 @@
 #include "ImageSource.h"
 
+#include "Formats.h"
 #include "ImageFile.h"
 #include "Probe.h"
 #include "PtlException.h"
@@ -101,10 +102,9 @@ uint32_t CountDocumentPages(const std::string& path) {
 PtlException NamePage(const PtlException& error, const std::string& path, uint32_t page,
                       uint32_t pages) {
     const int code = error.getErrorCode();
-    const bool imageFault = code == PtlException::CannotOpenImage ||
-                            code == PtlException::CorruptImage ||
-                            code == PtlException::UnsupportedImage ||
-                            code == PtlException::ImageTooLarge;
+    const bool imageFault =
+        code == PtlException::CannotOpenImage || code == PtlException::CorruptImage ||
+        code == PtlException::UnsupportedImage || code == PtlException::ImageTooLarge;
     if (!imageFault) {
         return error;
     }
@@ -124,6 +124,40 @@ std::unique_ptr<PixelReader> OpenPixelReader(const std::string& path, uint32_t p
     } catch (const std::bad_alloc&) {
         ThrowImageError(PtlException::OutOfMemory, path, "out of memory");
     }
+}
+
+std::unique_ptr<PixelReader> OpenPixelReaderAtLeast(const std::string& path, uint32_t page,
+                                                    const ImageInfo& info, uint32_t minWidth,
+                                                    uint32_t minHeight) {
+    minWidth = std::max<uint32_t>(minWidth, 1);
+    minHeight = std::max<uint32_t>(minHeight, 1);
+    // The largest power of two, up to `limit`, that leaves the image at least the size asked.
+    const auto reduction = [&](int limit) {
+        int factor = 1;
+        while (factor < limit && info.columns / uint32_t(factor * 2) >= minWidth &&
+               info.rows / uint32_t(factor * 2) >= minHeight) {
+            factor *= 2;
+        }
+        return factor;
+    };
+    try {
+        if (info.type == GraphicType::Jpeg) {
+            if (const int factor = reduction(8); factor > 1) {
+                return formats::OpenJpegPixelsScaled(path, factor);
+            }
+        } else if (info.type == GraphicType::Jpeg2000) {
+            int levels = 0;
+            for (int factor = reduction(32); factor > 1; factor /= 2) {
+                ++levels;
+            }
+            if (levels > 0) {
+                return formats::OpenJpeg2000PixelsReduced(path, levels);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ThrowImageError(PtlException::OutOfMemory, path, "out of memory");
+    }
+    return OpenPixelReader(path, page);
 }
 
 } // namespace nimbra::imaging

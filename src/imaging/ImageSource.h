@@ -29,6 +29,16 @@ OpenedImage OpenImageForEmbedding(const std::string& path, uint32_t page = 0);
 // source.
 std::unique_ptr<PixelReader> OpenPixelReader(const std::string& path, uint32_t page = 0);
 
+// A reader of page `page` of the image at `path`, described by `info`, at the smallest size its
+// format's decoder makes directly that is still at least `minWidth` x `minHeight`: libjpeg's DCT
+// scaling (1/2, 1/4, 1/8) for JPEG files and OpenJPEG's resolution levels (1 / 2^n) for JPEG 2000
+// ones; other formats, and images that cannot shrink that far, are read at their full size. The
+// reader's layout gives the size it decodes. A reduction costs a fraction of a full decoding in
+// time and memory where a picture or a downscaled image needs fewer pixels than the file holds.
+std::unique_ptr<PixelReader> OpenPixelReaderAtLeast(const std::string& path, uint32_t page,
+                                                    const ImageInfo& info, uint32_t minWidth,
+                                                    uint32_t minHeight);
+
 // The pages a document gets from the file at `path` (ImageInfo::documentPages), or 1 when the
 // file cannot be probed: reading the page then reports why.
 uint32_t CountDocumentPages(const std::string& path);

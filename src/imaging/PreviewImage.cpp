@@ -1,6 +1,5 @@
 #include "PreviewImage.h"
 
-#include "Formats.h"
 #include "ImageSource.h"
 #include "Probe.h"
 #include "PtlException.h"
@@ -87,33 +86,6 @@ Rgb PixelAt(const PixelLayout& layout, const uint8_t* row, uint32_t x) {
     return FromModel(layout.model, samples);
 }
 
-// The reader for a picture of about `maxWidth` x `maxHeight`, at a reduced size where the
-// format decodes one.
-std::unique_ptr<PixelReader> OpenReducedReader(const std::string& path, const ImageInfo& info,
-                                               uint32_t maxWidth, uint32_t maxHeight) {
-    // The largest power of two, up to `limit`, that leaves the image at least the picture's
-    // size.
-    const auto reduction = [&](int limit) {
-        int factor = 1;
-        while (factor < limit && info.columns / uint32_t(factor * 2) >= maxWidth &&
-               info.rows / uint32_t(factor * 2) >= maxHeight) {
-            factor *= 2;
-        }
-        return factor;
-    };
-    if (info.type == GraphicType::Jpeg) {
-        return formats::OpenJpegPixelsScaled(path, reduction(8));
-    }
-    if (info.type == GraphicType::Jpeg2000) {
-        int levels = 0;
-        for (int factor = reduction(32); factor > 1; factor /= 2) {
-            ++levels;
-        }
-        return formats::OpenJpeg2000PixelsReduced(path, levels);
-    }
-    return OpenPixelReader(path);
-}
-
 } // namespace
 
 PreviewImage DecodePreview(const std::string& path, uint32_t maxWidth, uint32_t maxHeight) {
@@ -122,7 +94,7 @@ PreviewImage DecodePreview(const std::string& path, uint32_t maxWidth, uint32_t 
     try {
         PreviewImage preview;
         preview.info = ProbeImageFile(path);
-        const auto reader = OpenReducedReader(path, preview.info, maxWidth, maxHeight);
+        const auto reader = OpenPixelReaderAtLeast(path, 0, preview.info, maxWidth, maxHeight);
         const PixelLayout& layout = reader->layout();
         // Every n-th row and column: at most twice the picture's size, smoothed when drawn.
         const auto over = [](uint32_t side, uint32_t limit) { return (side + limit - 1) / limit; };

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -469,9 +470,19 @@ std::optional<PreparedImage> FromEncoded(const std::string& path, uint32_t page,
     if (e.filter == PdfFilter::Dct && !target.reduces) {
         return std::nullopt;
     }
+    // OpenJPEG decodes an image whole, at 32 bits a sample: a JPEG 2000 photo takes many times
+    // its encoded size while it is made smaller. Such decodings take turns, so that the workers
+    // preparing pages never hold two whole images at once; the other kinds stream row by row.
+    static std::mutex wholeImageDecoding;
+    std::unique_lock<std::mutex> turn(wholeImageDecoding, std::defer_lock);
+    if (e.filter == PdfFilter::Jpx) {
+        turn.lock();
+    }
     std::unique_ptr<PixelReader> reader;
     try {
-        reader = imaging::OpenPixelReader(path, page);
+        // Decoded near the target where the format allows it, so that a large photo is neither
+        // decoded nor averaged at its full size.
+        reader = imaging::OpenPixelReaderAtLeast(path, page, info, target.width, target.height);
     } catch (const PtlException& error) {
         if (error.getErrorCode() == PtlException::OutOfMemory) {
             throw;
@@ -479,8 +490,12 @@ std::optional<PreparedImage> FromEncoded(const std::string& path, uint32_t page,
         return std::nullopt; // what the file holds goes in as it is, as without Smaller
     }
     const PixelLayout& layout = reader->layout();
-    if (RuleFor(KindOf(layout)).action != rule.action || layout.width != e.width ||
-        layout.height != e.height ||
+    // A reduced decoding lies between the target and the image; anything else is not the image
+    // the file's data describes.
+    const bool sizeFits = layout.width >= target.width && layout.height >= target.height &&
+                          layout.width <= e.width && layout.height <= e.height &&
+                          (layout.width == e.width) == (layout.height == e.height);
+    if (RuleFor(KindOf(layout)).action != rule.action || !sizeFits ||
         (rule.action == SmallerAction::Photo && !FitsJpeg(layout, target))) {
         return std::nullopt;
     }

@@ -11,6 +11,10 @@
 # and the log line says "FINDING". Fold what a campaign found into the kept corpus with
 #   fuzz_<target> -merge=1 tests/fuzz/corpus/<target> work/<target>
 # which adds only the inputs that reach code the kept corpus does not.
+#
+# The 20 s per input is wall-clock time. A campaign run at low priority beside other work (nice
+# 19 on a busy machine) can wait that long for a core on an input that takes a second of CPU:
+# FUZZ_TIMEOUT=SECONDS raises the limit for such runs.
 set -euo pipefail
 
 if [[ $# -lt 4 ]]; then
@@ -38,7 +42,7 @@ for target in "$@"; do
     output=$(mktemp)
     status=0
     /usr/bin/time -f '%e %U %S %M' -o "$output.time" \
-        "$fuzzer" -rss_limit_mb=512 -timeout=20 -max_len=262144 -print_final_stats=1 \
+        "$fuzzer" -rss_limit_mb=512 -timeout="${FUZZ_TIMEOUT:-20}" -max_len=262144 -print_final_stats=1 \
         -max_total_time=$((minutes * 60)) -artifact_prefix="$log_dir/findings/$target/" \
         "$log_dir/work/$target" "$corpus_root/$target" >"$output" 2>&1 || status=$?
     # time puts "Command exited with non-zero status" first when the fuzzer found something.

@@ -5,6 +5,7 @@
 #include "EmbeddingFixture.h"
 #include "GifFixtures.h"
 #include "Jbig2Fixtures.h"
+#include "Jp2Fixtures.h"
 #include "JpegFixtures.h"
 #include "PngFixtures.h"
 #include "TiffFixtures.h"
@@ -323,11 +324,21 @@ struct AccuracyCase {
     bool decodedByLibjpeg; // compare with libjpeg's decoding of the file, not the samples given
 };
 
+// The JPEG and JPEG 2000 photos are twice the target's size or more: their decoders reduce them
+// (DCT scaling, a resolution level) before the area averaging does the rest.
 const AccuracyCase kAccuracy[] = {
     {.name = "Jpeg",
      .fileName = "photo.jpg",
      .write = JpegWriter(Photo(1400, 1000)),
      .decodedByLibjpeg = true},
+    {.name = "Jpeg2000",
+     .fileName = "photo.jp2",
+     .write =
+         [](const std::string& path) {
+             return test::WriteJp2(path,
+                                   test::Jp2Spec{.width = 1400, .height = 1000, .photo = true});
+         },
+     .decodedByLibjpeg = false},
     {.name = "Png16Bit",
      .fileName = "deep.png",
      .write = PhotoPngWriter(PngColor::Rgb, 16),

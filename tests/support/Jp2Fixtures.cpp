@@ -16,8 +16,9 @@ SourceImage WriteJp2(const std::string& path, const Jp2Spec& spec) {
     for (uint32_t y = 0; y < spec.height; ++y) {
         for (uint32_t x = 0; x < spec.width; ++x) {
             for (int c = 0; c < spec.components; ++c) {
-                source.samples.push_back(
-                    static_cast<uint16_t>(PatternSample(x, y, c, 16) >> (16 - spec.precision)));
+                const uint16_t sample =
+                    spec.photo ? PhotoSample(x, y, c, 16) : PatternSample(x, y, c, 16);
+                source.samples.push_back(static_cast<uint16_t>(sample >> (16 - spec.precision)));
             }
         }
     }

@@ -15,6 +15,7 @@ struct Jp2Spec {
     int precision = 8;       // bits per sample, 1 to 16
     bool codestream = false; // a bare J2K codestream instead of a JP2 file
     uint32_t tileSize = 0;   // square tiles of this many pixels; 0: the image is one tile
+    bool photo = false;      // PhotoSample's smooth pattern instead of PatternSample's
 };
 
 // Writes the image and returns its samples. Throws on failure.
