@@ -14,7 +14,7 @@ class FolderDesktop : public app::DesktopServices {
 public:
     QString folder;
 
-    QStringList ChooseImageFiles(QWidget*, int, const QString&) override { return {}; }
+    QStringList ChooseImageFiles(QWidget*, nimbra::Language, const QString&) override { return {}; }
     std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override {
         return folder;
     }

@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         return nimbra::ui::MessageBoxAnswer::Ok;
     });
     nimbra::ui::SetResourcePath(QStringLiteral(NIMBRA_SKIN_DIR));
-    nimbra::ui::SetResourceZip(nimbra::app::SkinArchiveName(1), true);
+    nimbra::ui::SetResourceZip(nimbra::app::SkinArchiveName(nimbra::Language::English), true);
     FolderDesktop desktop;
     desktop.folder = folder;
     CNimbra window(desktop);

@@ -70,9 +70,9 @@ public:
 
     QString GetWindowClassName() const override { return QStringLiteral("Nimbra"); }
 
-    // The interface language (0 Chinese, 1 English, 2 Japanese); set before Create.
-    int UiLanguage() const override { return uiLanguage_; }
-    void SetUiLanguage(int language) override { uiLanguage_ = language; }
+    // The interface language; set before Create.
+    Language UiLanguage() const override { return uiLanguage_; }
+    void SetUiLanguage(Language language) override { uiLanguage_ = language; }
 
     ui::CPaintManagerUI& GetPaintManager() { return paintManager_; }
     // The settings the dialogs edit and a conversion copies (WindowConversionHost copies them
@@ -207,7 +207,7 @@ private:
     void ConnectPreview();
 
     DesktopServices& desktop_;
-    int uiLanguage_ = 1;
+    Language uiLanguage_ = Language::English;
     ui::CPaintManagerUI paintManager_;
     ConversionSettings settings_;
     ImageList images_;

@@ -30,26 +30,10 @@ constexpr std::array<FormatPatterns, 10> kFormats{{
     {"AVIF", "*.avif"},
 }};
 
-struct FilterLabels {
-    const char16_t* images;
-    const char16_t* allFiles;
-};
-
-FilterLabels LabelsFor(int uiLanguage) {
-    switch (uiLanguage) {
-    case 0:
-        return {u"所有支持的图像", u"所有文件"};
-    case 2:
-        return {u"サポートされているすべての画像", u"すべてのファイル"};
-    default:
-        return {u"All supported images", u"All files"};
-    }
-}
-
 } // namespace
 
-QString ImageFileFilter(int uiLanguage) {
-    const FilterLabels labels = LabelsFor(uiLanguage);
+QString ImageFileFilter(Language language) {
+    const LanguageTraits& labels = TraitsOf(language);
     QStringList all;
     QStringList entries;
     for (const FormatPatterns& format : kFormats) {
@@ -58,17 +42,17 @@ QString ImageFileFilter(int uiLanguage) {
         entries << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(format.name), patterns);
     }
     entries.prepend(
-        QStringLiteral("%1 (%2)").arg(QString::fromUtf16(labels.images), all.join(u' ')));
-    entries << QStringLiteral("%1 (*)").arg(QString::fromUtf16(labels.allFiles));
+        QStringLiteral("%1 (%2)").arg(QString::fromUtf16(labels.imagesFilter), all.join(u' ')));
+    entries << QStringLiteral("%1 (*)").arg(QString::fromUtf16(labels.allFilesFilter));
     return entries.join(QStringLiteral(";;"));
 }
 
-std::unique_ptr<QFileDialog> MakeImageFileDialog(QWidget* owner, int uiLanguage,
+std::unique_ptr<QFileDialog> MakeImageFileDialog(QWidget* owner, Language language,
                                                  const QString& startFolder) {
     auto dialog = std::make_unique<QFileDialog>(owner, QString(), startFolder);
     // The name field takes several names at once ("a.png" "b.png"); each is added.
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(ImageFileFilter(uiLanguage));
+    dialog->setNameFilter(ImageFileFilter(language));
     return dialog;
 }
 
@@ -92,9 +76,9 @@ QStringList Chosen(QFileDialog& dialog) {
 
 } // namespace
 
-QStringList SystemDesktopServices::ChooseImageFiles(QWidget* owner, int uiLanguage,
+QStringList SystemDesktopServices::ChooseImageFiles(QWidget* owner, Language language,
                                                     const QString& startFolder) {
-    return Chosen(*MakeImageFileDialog(owner, uiLanguage, startFolder));
+    return Chosen(*MakeImageFileDialog(owner, language, startFolder));
 }
 
 std::optional<QString> SystemDesktopServices::ChooseFolder(QWidget* owner, const QString& title,

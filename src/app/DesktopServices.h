@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Languages.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -18,7 +20,7 @@ public:
     // The existing files picked by the user among the supported images (the filter of
     // ImageFileFilter, first entry selected), the dialog opening at `startFolder`, in the order
     // given: one, or several picked or typed at once; none when the user cancels.
-    virtual QStringList ChooseImageFiles(QWidget* owner, int uiLanguage,
+    virtual QStringList ChooseImageFiles(QWidget* owner, Language language,
                                          const QString& startFolder) = 0;
     // A folder picked by the user, the dialog opening at `startFolder`, without a '/' at its end
     // (unless it is the root); nothing when the user cancels.
@@ -33,11 +35,11 @@ public:
 
 // The file dialog's filter: all supported images first, then one entry per format, then all
 // files, with the labels in the interface language.
-QString ImageFileFilter(int uiLanguage);
+QString ImageFileFilter(Language language);
 
 // The dialogs the real desktop shows, set up and not yet shown: the open-file dialog of
 // ChooseImageFiles and the folder dialog of ChooseFolder.
-std::unique_ptr<QFileDialog> MakeImageFileDialog(QWidget* owner, int uiLanguage,
+std::unique_ptr<QFileDialog> MakeImageFileDialog(QWidget* owner, Language language,
                                                  const QString& startFolder);
 std::unique_ptr<QFileDialog> MakeFolderDialog(QWidget* owner, const QString& title,
                                               const QString& startFolder);
@@ -46,7 +48,7 @@ std::unique_ptr<QFileDialog> MakeFolderDialog(QWidget* owner, const QString& tit
 // QDesktopServices.
 class SystemDesktopServices : public DesktopServices {
 public:
-    QStringList ChooseImageFiles(QWidget* owner, int uiLanguage,
+    QStringList ChooseImageFiles(QWidget* owner, Language language,
                                  const QString& startFolder) override;
     std::optional<QString> ChooseFolder(QWidget* owner, const QString& title,
                                         const QString& startFolder) override;

@@ -18,25 +18,12 @@
 #include "ProbeImage.h"
 #include "ProgramFolders.h"
 #include "SetOutPassword.h"
-#include "StringTables.h"
 #include "UserFolders.h"
 
 #include <QFileInfo>
 
 namespace nimbra::app {
 namespace {
-
-// The help of a string language, without the ending of its form (".doc" RTF, ".html").
-QString HelpName(int32_t langId) {
-    switch (langId & 0xFFFF) {
-    case kLangIdJapanese:
-        return QStringLiteral("Nimbra_JP");
-    case kLangIdChinese:
-        return QStringLiteral("Nimbra_Cn");
-    default:
-        return QStringLiteral("Nimbra_En");
-    }
-}
 
 // Notification types the window answers (the popup menus send one type an item).
 constexpr QLatin1String kClick{"click"};
@@ -220,8 +207,10 @@ QString CNimbra::DialogStartFolder() const {
 // ---- opening files ----
 
 void CNimbra::OpenHelpDocument() {
+    // The help of the string language, without the ending of its form (".doc" RTF, ".html").
     const QString help =
-        ui::ProgramDataFolder(QStringLiteral("doc")) + u'/' + HelpName(StringLangId());
+        ui::ProgramDataFolder(QStringLiteral("doc")) + u'/' +
+        QString::fromLatin1(TraitsOf(LanguageOfLangId(StringLangId() & 0xFFFF)).helpName);
     const QString document = help + QStringLiteral(".doc");
     if (desktop_.HasHandlerFor(document) && desktop_.OpenFile(document)) {
         return;

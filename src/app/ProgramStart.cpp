@@ -25,13 +25,13 @@ constexpr int kDefaultHeight = 450;
 
 } // namespace
 
-void SelectSkin(int uiLanguage) {
+void SelectSkin(Language language) {
     ui::CPaintManagerUI::SetResourcePath(ui::ProgramDataFolder(QStringLiteral("skin")));
-    ui::CPaintManagerUI::SetResourceZip(SkinArchiveName(uiLanguage), false);
+    ui::CPaintManagerUI::SetResourceZip(SkinArchiveName(language), false);
 }
 
-void ShowMainWindow(CNimbra& window, int uiLanguage) {
-    window.SetUiLanguage(uiLanguage);
+void ShowMainWindow(CNimbra& window, Language language) {
+    window.SetUiLanguage(language);
     window.Create(nullptr, QStringLiteral("Nimbra"), ui::WindowKind::Frame,
                   QRect(0, 0, kDefaultWidth, kDefaultHeight));
     window.SetIcon(QIcon::fromTheme(QStringLiteral("io.github.corvane.Nimbra"),
@@ -43,8 +43,8 @@ void ShowMainWindow(CNimbra& window, int uiLanguage) {
 }
 
 int RunNimbra() {
-    const int uiLanguage = UiLanguageForLangId(SystemLangId());
-    UseQtTranslations(uiLanguage);
+    const Language language = LanguageOfLangId(SystemLangId());
+    UseQtTranslations(language);
     SingleInstance instance;
     if (!instance.TryAcquire()) {
         ShowLocalizedMessage(nullptr, kMsgAlreadyRunning, kMsgNoticeCaption,
@@ -52,11 +52,11 @@ int RunNimbra() {
         return 0;
     }
     ui::AddBlockingCallCheck("the image list lock", &ImageList::CurrentThreadHoldsLock);
-    SelectSkin(uiLanguage);
+    SelectSkin(language);
 
     SystemDesktopServices desktop;
     auto window = std::make_unique<CNimbra>(desktop);
-    ShowMainWindow(*window, uiLanguage);
+    ShowMainWindow(*window, language);
     // The session ending or a kill request must not wait for anyone: the running jobs stop
     // (a conversion writes nothing), no message box shows, and the program ends.
     TerminationRequests termination([&window] { window->Terminate(); });

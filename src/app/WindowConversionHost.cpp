@@ -17,7 +17,7 @@ template <class Read> auto OnUiThread(Read read) {
 
 } // namespace
 
-int WindowConversionHost::UiLanguage() {
+Language WindowConversionHost::UiLanguage() {
     return OnUiThread([this] { return window_.UiLanguage(); });
 }
 

@@ -24,7 +24,7 @@ public:
         : window_(window), controls_(controls) {}
 
     // The window's interface language, read on the UI thread.
-    int UiLanguage() override;
+    Language UiLanguage() override;
     // Sets the window's IsConversionRunning on the UI thread.
     void SetConversionRunning(bool running) override;
     // Any thread: the image list locks itself.

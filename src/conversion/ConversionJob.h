@@ -3,6 +3,7 @@
 #include "ConversionSettings.h"
 #include "DocumentOptions.h"
 #include "JobProgress.h"
+#include "Languages.h"
 #include "MessageIds.h"
 
 #include <QString>
@@ -39,7 +40,7 @@ pdf::DocumentOptions DocumentOptionsFrom(const ConversionSettings& settings);
 class ConversionHost {
 public:
     virtual ~ConversionHost() = default;
-    virtual int UiLanguage() = 0;
+    virtual Language UiLanguage() = 0;
     virtual void SetConversionRunning(bool running) = 0;
     virtual int ImageCount() = 0;
     // The full paths of the first `count` images, in list order.

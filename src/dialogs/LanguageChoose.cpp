@@ -20,11 +20,11 @@ void LanguageChoose::OnNotification(ui::Notification& msg) {
 
 void LanguageChoose::Switch() {
     auto* combo = GetPaintManager().FindControl<ui::CComboUI>(QStringLiteral("ComboLanguageSel"));
-    const int item = combo != nullptr ? combo->GetCurSel() : -1;
-    if (item >= 0 && item <= 2) {
-        Owner().SetUiLanguage(item);
+    if (const std::optional<Language> chosen =
+            LanguageAt(combo != nullptr ? combo->GetCurSel() : -1)) {
+        Owner().SetUiLanguage(*chosen);
     }
-    const int language = Owner().UiLanguage();
+    const Language language = Owner().UiLanguage();
     ui::CPaintManagerUI::SetResourceZip(SkinArchiveName(language), true);
     SetStringLanguage(language);
     ShowWindow(false);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Languages.h"
+
 #include <QString>
 
 namespace nimbra::dialogs {
 
-// The skin archive of an interface language: "nimbraskinRes_Cn.zip" for 0 (Chinese),
-// "nimbraskinRes_JP.zip" for 2 (Japanese), "nimbraskinRes_En.zip" for 1 and any other value.
-QString SkinArchiveName(int uiLanguage);
+// The skin archive of an interface language (its skinArchive in kLanguages).
+inline QString SkinArchiveName(Language language) {
+    return QString::fromLatin1(TraitsOf(language).skinArchive);
+}
 
 } // namespace nimbra::dialogs

@@ -126,26 +126,6 @@ int32_t LangIdOfLocale(const QLocale& locale) {
     return kLangIdEnglish;
 }
 
-int UiLanguageForLangId(int32_t langId) {
-    if (langId == kLangIdJapanese) {
-        return 2;
-    }
-    return langId == kLangIdChinese ? 0 : 1;
-}
-
-std::optional<int32_t> LangIdForUiLanguage(int uiLanguage) {
-    switch (uiLanguage) {
-    case 0:
-        return kLangIdChinese;
-    case 1:
-        return kLangIdEnglish;
-    case 2:
-        return kLangIdJapanese;
-    default:
-        return std::nullopt;
-    }
-}
-
 int32_t StringLangId() {
     int32_t langId = stringLangId.load(std::memory_order_relaxed);
     if (langId == kNotYetSet) {
@@ -156,10 +136,8 @@ int32_t StringLangId() {
     return langId;
 }
 
-void SetStringLanguage(int uiLanguage) {
-    if (const std::optional<int32_t> langId = LangIdForUiLanguage(uiLanguage)) {
-        stringLangId.store(*langId, std::memory_order_relaxed);
-    }
+void SetStringLanguage(Language language) {
+    stringLangId.store(TraitsOf(language).langId, std::memory_order_relaxed);
 }
 
 int LoadLocalizedString(char16_t* buffer, unsigned limit, unsigned id) {

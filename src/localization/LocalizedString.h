@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Languages.h"
+
 #include <QLocale>
 #include <QString>
 #include <cstdint>
-#include <optional>
 
 namespace nimbra {
 
@@ -16,22 +17,13 @@ int32_t LangIdOfLocale(const QLocale& locale);
 // The LANGID of the system's locale (QLocale::system()).
 int32_t SystemLangId();
 
-// The interface language index of a LANGID: 1041 gives 2 (Japanese), 2052 gives 0 (Chinese),
-// every other LANGID 1 (English).
-int UiLanguageForLangId(int32_t langId);
-
-// The LANGID of an interface language index: 0 gives 2052, 1 gives 1033, 2 gives 1041; any
-// other index gives nothing.
-std::optional<int32_t> LangIdForUiLanguage(int uiLanguage);
-
 // The process-wide language of every string lookup: its low 16 bits are a LANGID. It starts as
 // SystemLangId() and afterwards changes only through SetStringLanguage. Safe to read and set
 // from any thread.
 int32_t StringLangId();
 
-// Sets StringLangId from an interface language index (see LangIdForUiLanguage); any other
-// index leaves it as it was.
-void SetStringLanguage(int uiLanguage);
+// Sets StringLangId to the LANGID of `language`'s string table.
+void SetStringLanguage(Language language);
 
 // Copies the text of string `id` in the language StringLangId into `buffer`, at most `limit`
 // UTF-16 code units, and returns 1; writes nothing else, no terminating zero either, so the

@@ -6,30 +6,15 @@
 #include <QTranslator>
 
 namespace nimbra {
-namespace {
 
-// The catalogue of Qt's widgets and dialogs for an interface language; empty for English.
-QString QtCatalogue(int uiLanguage) {
-    switch (uiLanguage) {
-    case 0:
-        return QStringLiteral("qtbase_zh_CN");
-    case 2:
-        return QStringLiteral("qtbase_ja");
-    default:
-        return {};
-    }
-}
-
-} // namespace
-
-bool UseQtTranslations(int uiLanguage) {
+bool UseQtTranslations(Language language) {
     // Owned by the application object, so it goes with it.
     static QPointer<QTranslator> installed;
     if (installed != nullptr) {
         QCoreApplication::removeTranslator(installed);
         delete installed;
     }
-    const QString catalogue = QtCatalogue(uiLanguage);
+    const QString catalogue = QString::fromLatin1(TraitsOf(language).qtCatalogue);
     if (catalogue.isEmpty()) {
         return false;
     }

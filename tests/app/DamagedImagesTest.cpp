@@ -89,22 +89,22 @@ TEST_F(DamagedImagesTest, AListedImageConvertsOrFailsWithAMessageThatNamesIt) {
 // first line, then the image and what is wrong with it in the same language.
 TEST_F(DamagedImagesTest, AnImageDeletedAfterAddingIsNamedInTheUsersLanguage) {
     struct Case {
-        int language;
+        Language language;
         QString cantOpen;
         QString image;
         QString gone;
     };
     const QString path = Q(dir_.path() / "deleted.png");
     const Case cases[] = {
-        {.language = 0,
+        {.language = Language::Chinese,
          .cantOpen = QStringLiteral("文件不可打开"),
          .image = QStringLiteral("第 2 张图片（共 3 张）：") + path,
          .gone = QStringLiteral("该文件已不存在。")},
-        {.language = 1,
+        {.language = Language::English,
          .cantOpen = QStringLiteral("File can't be open!"),
          .image = QStringLiteral("Image 2 of 3: ") + path,
          .gone = QStringLiteral("The file no longer exists.")},
-        {.language = 2,
+        {.language = Language::Japanese,
          .cantOpen = QStringLiteral("ファイルはオープンできません"),
          .image = QStringLiteral("3 枚中 2 枚目の画像：") + path,
          .gone = QStringLiteral("ファイルはもう存在しません。")},

@@ -17,12 +17,12 @@ namespace {
 
 class DesktopIntegrationTest : public DialogsTest {
 protected:
-    void SwitchLanguage(int language) {
+    void SwitchLanguage(Language language) {
         Notify("menu_Lang");
         auto* dialog =
             dynamic_cast<ui::WindowImplBase*>(ui::CWindowWnd::FromWidget(Window("MyLangDialog")));
         ASSERT_NE(dialog, nullptr);
-        In<ui::CComboUI>(dialog, "ComboLanguageSel")->SelectItem(language);
+        In<ui::CComboUI>(dialog, "ComboLanguageSel")->SelectItem(static_cast<int>(language));
         ClickIn(dialog, "savebtn");
         QApplication::processEvents();
         ASSERT_EQ(window_->UiLanguage(), language);
@@ -32,7 +32,7 @@ protected:
 // ---- Qt's own texts ----
 
 struct QtTextsCase {
-    int language;
+    Language language;
     const char16_t* ok;
     const char16_t* yes;
     const char16_t* no;
@@ -41,13 +41,21 @@ struct QtTextsCase {
 
 TEST_F(DesktopIntegrationTest, QtsOwnTextsFollowEveryLanguageSwitch) {
     const QtTextsCase cases[] = {
-        {.language = 0, .ok = u"确定", .yes = u"是(Y)", .no = u"否(N)", .cancel = u"取消"},
-        {.language = 2,
+        {.language = Language::Chinese,
+         .ok = u"确定",
+         .yes = u"是(Y)",
+         .no = u"否(N)",
+         .cancel = u"取消"},
+        {.language = Language::Japanese,
          .ok = u"OK",
          .yes = u"はい(Y)",
          .no = u"いいえ(N)",
          .cancel = u"キャンセル"},
-        {.language = 1, .ok = u"OK", .yes = u"Yes", .no = u"No", .cancel = u"Cancel"},
+        {.language = Language::English,
+         .ok = u"OK",
+         .yes = u"Yes",
+         .no = u"No",
+         .cancel = u"Cancel"},
     };
     for (const QtTextsCase& c : cases) {
         SwitchLanguage(c.language);
@@ -96,7 +104,7 @@ TEST_F(DesktopIntegrationTest, TheDesktopFolderExistsSoTheFirstConversionSucceed
         const fs::path expected = home_.path() / fs::u8path(c.expectedIn);
         fs::remove(dir_.path() / "OutPutSet.ini");
         boxes_.clear();
-        Open(1);
+        Open(Language::English);
         EXPECT_EQ(Find<ui::CComboUI>("ComboOutput")->GetCurSel(), 0) << c.what;
         EXPECT_EQ(QDir(Edit("EditPath")->text()), QDir(Q(expected))) << c.what;
         AddImages({Q(dir_.path() / "a.png")});
@@ -142,7 +150,7 @@ TEST_F(DesktopIntegrationTest, TheRealDialogsOpenAtTheFolderAsked) {
     fs::create_directory(dir_.path() / "files");
     fs::create_directory(dir_.path() / "folders");
     const std::pair<std::unique_ptr<QFileDialog>, QString> dialogs[] = {
-        {MakeImageFileDialog(window_->GetHWND(), 1, Q(dir_.path() / "files")),
+        {MakeImageFileDialog(window_->GetHWND(), Language::English, Q(dir_.path() / "files")),
          Q(dir_.path() / "files")},
         {MakeFolderDialog(window_->GetHWND(), QStringLiteral("Add folder:"),
                           Q(dir_.path() / "folders")),
@@ -231,8 +239,9 @@ TEST_F(DesktopIntegrationTest, HelpShowsSomethingWhateverTheDesktopHasForIt) {
 
 TEST_F(DesktopIntegrationTest, TheHelpPageIsTheHelpOfTheInterfaceLanguage) {
     desktop_.handles = [](const QString& path) { return path.endsWith(u".html"); };
-    const std::pair<int, const char*> cases[] = {
-        {0, "/doc/Nimbra_Cn.html"}, {2, "/doc/Nimbra_JP.html"}, {1, "/doc/Nimbra_En.html"}};
+    const std::pair<Language, const char*> cases[] = {{Language::Chinese, "/doc/Nimbra_Cn.html"},
+                                                      {Language::Japanese, "/doc/Nimbra_JP.html"},
+                                                      {Language::English, "/doc/Nimbra_En.html"}};
     for (const auto& [language, page] : cases) {
         SwitchLanguage(language);
         desktop_.opened.clear();
@@ -276,7 +285,7 @@ TEST_F(DesktopIntegrationTest, TheOpenFileDialogListsEverySupportedImageAndNothi
         std::ofstream(dir_.path() / "mixed" / name.toStdString()) << "x";
     }
     const std::unique_ptr<QFileDialog> dialog =
-        MakeImageFileDialog(window_->GetHWND(), 1, Q(dir_.path() / "mixed"));
+        MakeImageFileDialog(window_->GetHWND(), Language::English, Q(dir_.path() / "mixed"));
     dialog->show();
     const QStringList filters = dialog->nameFilters();
     const QString firstSelected = dialog->selectedNameFilter();

@@ -164,7 +164,7 @@ TEST_F(DialogsTest, TheCloseButtonClosesEveryDialogAndFreesTheMainWindow) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_EQ(window_->Settings(), before);
-    EXPECT_EQ(window_->UiLanguage(), 1);
+    EXPECT_EQ(window_->UiLanguage(), Language::English);
 }
 
 // ---- the image information rows ----

@@ -408,7 +408,7 @@ TEST_F(DialogsTest, SwitchingToJapaneseRebuildsTheWindowAndTheMessages) {
     ClickIn(lang, "savebtn");
     QApplication::processEvents();
     EXPECT_EQ(Window("MyLangDialog"), nullptr);
-    EXPECT_EQ(window_->UiLanguage(), 2);
+    EXPECT_EQ(window_->UiLanguage(), Language::Japanese);
     EXPECT_EQ(Find("btnStart")->GetText(), QStringLiteral("変換開始"));
     EXPECT_EQ(View()->model()->rowCount(), 0);
     EXPECT_FALSE(window_->Settings().encryptUser);
@@ -428,8 +428,8 @@ TEST_F(DialogsTest, LanguageCancelChangesNothing) {
     ASSERT_NE(lang, nullptr);
     In<ui::CComboUI>(lang, "ComboLanguageSel")->SelectItem(0);
     ClickIn(lang, "cancelbtn");
-    EXPECT_EQ(window_->UiLanguage(), 1);
-    EXPECT_EQ(ui::GetResourceZip(), SkinArchiveName(1));
+    EXPECT_EQ(window_->UiLanguage(), Language::English);
+    EXPECT_EQ(ui::GetResourceZip(), SkinArchiveName(Language::English));
 }
 
 TEST_F(DialogsTest, AboutShowsTheVersionAndEachParagraphOnce) {
@@ -859,43 +859,46 @@ TEST_F(DialogsTest, EveryDialogOpensWithTheFocusOnItsFirstField) {
 // Every combo box is named by what it chooses, in every language; its value is the chosen item.
 TEST_F(DialogsTest, EveryComboBoxIsNamedByWhatItChooses) {
     struct Case {
-        int language;
+        Language language;
         const char* open; // null: the main window
         const char* objectName;
         const char* combo;
         const char* name;
     };
     const Case cases[] = {
-        {1, nullptr, nullptr, "ComboOutput", "Save to"},
-        {1, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "Paper size"},
-        {1, "BtnImageSet", "PasswordSetDialog", "ComboOrientation", "Page orientation"},
-        {1, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "Rotation"},
-        {1, "BtnImageSet", "PasswordSetDialog", "ComboQuality", "Image quality"},
-        {1, "BtnImageSet", "PasswordSetDialog", "ComboMaxDpi", "Target resolution"},
-        {1, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "Interface language"},
-        {0, nullptr, nullptr, "ComboOutput", "保存到"},
-        {0, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "纸张大小"},
-        {0, "BtnImageSet", "PasswordSetDialog", "ComboOrientation", "页面方向"},
-        {0, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "旋转"},
-        {0, "BtnImageSet", "PasswordSetDialog", "ComboQuality", "图片质量"},
-        {0, "BtnImageSet", "PasswordSetDialog", "ComboMaxDpi", "目标分辨率"},
-        {0, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "界面语言"},
-        {2, nullptr, nullptr, "ComboOutput", "保存先"},
-        {2, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "用紙サイズ"},
-        {2, "BtnImageSet", "PasswordSetDialog", "ComboOrientation", "ページの向き"},
-        {2, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "回転"},
-        {2, "BtnImageSet", "PasswordSetDialog", "ComboQuality", "画像品質"},
-        {2, "BtnImageSet", "PasswordSetDialog", "ComboMaxDpi", "目標解像度"},
-        {2, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "表示言語"},
+        {Language::English, nullptr, nullptr, "ComboOutput", "Save to"},
+        {Language::English, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "Paper size"},
+        {Language::English, "BtnImageSet", "PasswordSetDialog", "ComboOrientation",
+         "Page orientation"},
+        {Language::English, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "Rotation"},
+        {Language::English, "BtnImageSet", "PasswordSetDialog", "ComboQuality", "Image quality"},
+        {Language::English, "BtnImageSet", "PasswordSetDialog", "ComboMaxDpi", "Target resolution"},
+        {Language::English, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "Interface language"},
+        {Language::Chinese, nullptr, nullptr, "ComboOutput", "保存到"},
+        {Language::Chinese, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "纸张大小"},
+        {Language::Chinese, "BtnImageSet", "PasswordSetDialog", "ComboOrientation", "页面方向"},
+        {Language::Chinese, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "旋转"},
+        {Language::Chinese, "BtnImageSet", "PasswordSetDialog", "ComboQuality", "图片质量"},
+        {Language::Chinese, "BtnImageSet", "PasswordSetDialog", "ComboMaxDpi", "目标分辨率"},
+        {Language::Chinese, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "界面语言"},
+        {Language::Japanese, nullptr, nullptr, "ComboOutput", "保存先"},
+        {Language::Japanese, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "用紙サイズ"},
+        {Language::Japanese, "BtnImageSet", "PasswordSetDialog", "ComboOrientation",
+         "ページの向き"},
+        {Language::Japanese, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "回転"},
+        {Language::Japanese, "BtnImageSet", "PasswordSetDialog", "ComboQuality", "画像品質"},
+        {Language::Japanese, "BtnImageSet", "PasswordSetDialog", "ComboMaxDpi", "目標解像度"},
+        {Language::Japanese, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "表示言語"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.language) + " " + c.combo);
+        SCOPED_TRACE(::testing::Message() << c.language << " " << c.combo);
         if (window_->UiLanguage() != c.language) {
             // Through the language dialog, as a user switches.
             Notify("menu_Lang");
             auto* language = Dialog<ui::WindowImplBase>("MyLangDialog");
             ASSERT_NE(language, nullptr);
-            In<ui::CComboUI>(language, "ComboLanguageSel")->SelectItem(c.language);
+            In<ui::CComboUI>(language, "ComboLanguageSel")
+                ->SelectItem(static_cast<int>(c.language));
             ClickIn(language, "savebtn");
             QApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -945,7 +948,7 @@ TEST_F(DialogsTest, TheFileDialogGivesEveryNameTypedAtOnce) {
         QMetaObject::invokeMethod(dialog, "accept");
     });
     SystemDesktopServices desktop;
-    EXPECT_EQ(desktop.ChooseImageFiles(window_->GetHWND(), 1, Q(dir_.path())),
+    EXPECT_EQ(desktop.ChooseImageFiles(window_->GetHWND(), Language::English, Q(dir_.path())),
               (QStringList{Q(dir_.path() / "c.png"), Q(dir_.path() / "a.png")}));
 }
 

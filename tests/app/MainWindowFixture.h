@@ -67,7 +67,7 @@ public:
     // Several files chosen at once, answered before `files`.
     std::deque<QStringList> fileLists;
 
-    QStringList ChooseImageFiles(QWidget*, int, const QString& startFolder) override {
+    QStringList ChooseImageFiles(QWidget*, Language, const QString& startFolder) override {
         startFolders << startFolder;
         if (!fileLists.empty()) {
             const QStringList chosen = fileLists.front();
@@ -133,7 +133,7 @@ protected:
             }
             return ui::MessageBoxAnswer::Ok;
         });
-        Open(1);
+        Open(Language::English);
     }
 
     void TearDown() override {
@@ -149,7 +149,7 @@ protected:
         }
     }
 
-    void Open(int language) {
+    void Open(Language language) {
         window_.reset();
         ui::SetResourcePath(QStringLiteral(NIMBRA_SKIN_DIR));
         ui::SetResourceZip(SkinArchiveName(language), true);

@@ -15,7 +15,7 @@ namespace {
 
 TEST(MainWindowScaledTest, TheWindowFitsTheScreenInEveryLanguage) {
     ScriptedDesktop desktop;
-    for (int language : {0, 1, 2}) {
+    for (const Language language : {Language::Chinese, Language::English, Language::Japanese}) {
         SCOPED_TRACE(language);
         ui::SetResourcePath(QStringLiteral(NIMBRA_SKIN_DIR));
         ui::SetResourceZip(SkinArchiveName(language), true);

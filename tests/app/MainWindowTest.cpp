@@ -30,7 +30,7 @@ TEST_F(MainWindowTest, EveryLanguageBuildsEveryControlWithItsOwnTexts) {
                                    "btnUp",         "btnDown",      "SetPassWord",  "BtnImageSet",
                                    "btnpathbrowse", "btnCancel"};
     QStringList startTexts;
-    for (int language : {0, 1, 2}) {
+    for (const Language language : {Language::Chinese, Language::English, Language::Japanese}) {
         Open(language);
         for (const char* name : buttons) {
             EXPECT_NE(Find<ui::CButtonUI>(name), nullptr) << name << " in language " << language;
@@ -251,7 +251,7 @@ TEST_F(MainWindowTest, AJobThatThrowsGivesTheControlsBackAndSaysWhy) {
 }
 
 TEST_F(MainWindowTest, EveryPushButtonShowsAFocusRingInEveryLanguage) {
-    for (int language : {0, 1, 2}) {
+    for (const Language language : {Language::Chinese, Language::English, Language::Japanese}) {
         Open(language);
         window_->GetHWND()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_->GetHWND()));
@@ -529,8 +529,9 @@ TEST_F(ConvertWindowTest, PasswordsNeverReachTheSettingsFileAndGoWithTheConversi
 }
 
 TEST_F(MainWindowTest, TheHelpDocumentFollowsTheStringLanguage) {
-    const std::pair<int, const char*> cases[] = {
-        {0, "/doc/Nimbra_Cn.doc"}, {1, "/doc/Nimbra_En.doc"}, {2, "/doc/Nimbra_JP.doc"}};
+    const std::pair<Language, const char*> cases[] = {{Language::Chinese, "/doc/Nimbra_Cn.doc"},
+                                                      {Language::English, "/doc/Nimbra_En.doc"},
+                                                      {Language::Japanese, "/doc/Nimbra_JP.doc"}};
     for (const auto& [language, document] : cases) {
         SetStringLanguage(language);
         window_->GetPaintManager().SendNotify(Find("filelist"), QStringLiteral("menu_Help"));
@@ -540,7 +541,7 @@ TEST_F(MainWindowTest, TheHelpDocumentFollowsTheStringLanguage) {
         // Beside the program, whatever the current directory.
         EXPECT_TRUE(desktop_.opened.last().startsWith(QCoreApplication::applicationDirPath()));
     }
-    SetStringLanguage(1);
+    SetStringLanguage(Language::English);
 }
 
 TEST_F(ConvertWindowTest, AMissingFolderEmptiesThePathField) {
@@ -662,8 +663,8 @@ TEST_F(ListWindowTest, RebuildingTheSkinEmptiesTheListAndReadsTheSettingsAgain) 
     window_->Settings().userPassword = QStringLiteral("secret");
     window_->Settings().encryptUser = true;
     std::ofstream(dir_.path() / "OutPutSet.ini") << "[OutName]\nFileName=stored.pdf\n";
-    ui::SetResourceZip(SkinArchiveName(2), true);
-    window_->SetUiLanguage(2);
+    ui::SetResourceZip(SkinArchiveName(Language::Japanese), true);
+    window_->SetUiLanguage(Language::Japanese);
     window_->SendMessage(kReloadSkinMessage);
     EXPECT_EQ(View()->model()->rowCount(), 0);
     EXPECT_EQ(window_->Images().Count(), 0);

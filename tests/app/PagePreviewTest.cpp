@@ -64,9 +64,9 @@ TEST_F(PagePreviewTest, FollowsTheSelectionTheListAndTheSettings) {
 }
 
 TEST_F(PagePreviewTest, SpeaksTheUsersLanguage) {
-    Open(0);
+    Open(Language::Chinese);
     EXPECT_EQ(Described(), QStringLiteral("还没有图像：一张空白的 A4 纵向 页面"));
-    Open(2);
+    Open(Language::Japanese);
     EXPECT_EQ(Described(), QStringLiteral("画像はまだありません：A4 縦 の空白ページ"));
 }
 

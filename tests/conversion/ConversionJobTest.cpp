@@ -49,7 +49,7 @@ public:
     QString savedFolder;
     uint64_t savedBytes = 0;
 
-    int UiLanguage() override { return 1; }
+    Language UiLanguage() override { return Language::English; }
     void SetConversionRunning(bool running) override {
         steps.push_back(running ? "running" : "stopped");
     }
@@ -105,7 +105,7 @@ public:
 class ConversionJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetStringLanguage(1);
+        SetStringLanguage(Language::English);
         for (int i = 0; i < 2; ++i) {
             const fs::path image = dir.path() / ("image" + std::to_string(i) + ".png");
             test::PngSpec spec;

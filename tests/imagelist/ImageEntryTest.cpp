@@ -72,19 +72,19 @@ TEST(ImageEntryTest, AFileOfSeveralPagesShowsItsPageCountInEachLanguage) {
     const ImageEntry scan{"scan.tif", 2200, 1700, 3, "/x/", 12};
     const ImageEntry photo{"photo.heic", 3024, 4032, 8, "/x/", 1};
     const struct {
-        int uiLanguage; // 0 Chinese, 1 English, 2 Japanese
+        Language uiLanguage;
         QString text;
     } cases[] = {
-        {1, QStringLiteral("TIFF (12 pages)")},
-        {0, QStringLiteral("TIFF（12 页）")},
-        {2, QStringLiteral("TIFF（12 ページ）")},
+        {Language::English, QStringLiteral("TIFF (12 pages)")},
+        {Language::Chinese, QStringLiteral("TIFF（12 页）")},
+        {Language::Japanese, QStringLiteral("TIFF（12 ページ）")},
     };
     for (const auto& c : cases) {
         SetStringLanguage(c.uiLanguage);
         EXPECT_EQ(CellText(scan, 4), c.text) << c.uiLanguage;
         EXPECT_EQ(CellText(photo, 4), "HEIC") << c.uiLanguage;
     }
-    SetStringLanguage(1);
+    SetStringLanguage(Language::English);
 }
 
 TEST(ImageEntryTest, CellTextsAreCutTo259CodeUnits) {

@@ -3,14 +3,13 @@
 #include "LocalizedString.h"
 
 #include <gtest/gtest.h>
-
 #include <iterator>
 
 namespace nimbra {
 namespace {
 
 TEST(ImageInfoTextsTest, CompressionNames) {
-    SetStringLanguage(1);
+    SetStringLanguage(Language::English);
     const char* names[] = {"None",
                            "FlateDecode",
                            "LZWDecode",
@@ -38,7 +37,7 @@ TEST(ImageInfoTextsTest, CompressionNames) {
 }
 
 TEST(ImageInfoTextsTest, ColorSpaceNames) {
-    SetStringLanguage(1);
+    SetStringLanguage(Language::English);
     const char* names[] = {"Monochorome", "GrayScale",    "GrayScaleWithAlpha",
                            "RGB",         "RGBWithAlpha", "CMYK",
                            "YCbCr",       "Lab",          "Indexed",
@@ -50,7 +49,7 @@ TEST(ImageInfoTextsTest, ColorSpaceNames) {
 }
 
 TEST(ImageInfoTextsTest, FaxSchemeNames) {
-    SetStringLanguage(1);
+    SetStringLanguage(Language::English);
     EXPECT_EQ(CcittSchemeText(0), "OtherCCITTEncoding");
     EXPECT_EQ(CcittSchemeText(1), "Group4");
     EXPECT_EQ(CcittSchemeText(2), "Group31D");
@@ -59,17 +58,17 @@ TEST(ImageInfoTextsTest, FaxSchemeNames) {
 }
 
 TEST(ImageInfoTextsTest, FallbackFollowsTheStringLanguage) {
-    SetStringLanguage(0);
+    SetStringLanguage(Language::Chinese);
     EXPECT_EQ(CompressionText(99), QStringLiteral("未识别 "));
-    SetStringLanguage(2);
+    SetStringLanguage(Language::Japanese);
     EXPECT_EQ(ColorSpaceText(99), QStringLiteral("認識されません"));
     EXPECT_EQ(ColorSpaceText(0), "Monochorome") << "names are the same in every language";
 }
 
 TEST(ImageInfoTextsTest, SizeResolutionAndBits) {
-    SetStringLanguage(1);
+    SetStringLanguage(Language::English);
     EXPECT_EQ(PixelSizeText(600, 800), QStringLiteral("600(pixels) × 800(pixels)"));
-    SetStringLanguage(2);
+    SetStringLanguage(Language::Japanese);
     EXPECT_EQ(PixelSizeText(1, 2), QStringLiteral("1(ピクセル) × 2(ピクセル)"));
     EXPECT_EQ(ResolutionText(72.0f), "72.000000");
     EXPECT_EQ(ResolutionText(300.5f), "300.500000");

@@ -38,7 +38,7 @@ bool UntouchedFrom(const Buffer& buffer, std::size_t from) {
 }
 
 TEST(LoadLocalizedStringTest, BlocksDecideTheResult) {
-    SetStringLanguage(1);
+    SetStringLanguage(Language::English);
     Buffer buffer = FreshBuffer();
     EXPECT_EQ(LoadLocalizedString(buffer.data(), 260, 100), 1) << "id 100 lies in block 7";
     EXPECT_TRUE(UntouchedFrom(buffer, 0));
@@ -49,7 +49,7 @@ TEST(LoadLocalizedStringTest, BlocksDecideTheResult) {
 }
 
 TEST(LoadLocalizedStringTest, CutsAtTheLimitAndWritesNothingAfter) {
-    SetStringLanguage(1);
+    SetStringLanguage(Language::English);
     const std::u16string full = u"Please add image files to be converted!";
     for (unsigned limit : {0u, 1u, 10u, unsigned(full.size()), 260u}) {
         Buffer buffer = FreshBuffer();
@@ -61,52 +61,49 @@ TEST(LoadLocalizedStringTest, CutsAtTheLimitAndWritesNothingAfter) {
 }
 
 TEST(LoadLocalizedStringTest, FollowsTheStringLanguage) {
-    SetStringLanguage(2);
+    SetStringLanguage(Language::Japanese);
     EXPECT_EQ(StringLangId(), 1041);
     EXPECT_EQ(LocalizedString(114), QStringLiteral("不正な数値"));
-    SetStringLanguage(0);
+    SetStringLanguage(Language::Chinese);
     EXPECT_EQ(StringLangId(), 2052);
     EXPECT_EQ(LocalizedString(114), QStringLiteral("非法数值"));
-    for (int ignored : {3, -1, 1041, 100}) {
-        SetStringLanguage(ignored);
-        EXPECT_EQ(StringLangId(), 2052) << ignored;
-    }
-    SetStringLanguage(1);
+    SetStringLanguage(Language::English);
     EXPECT_EQ(StringLangId(), 1033);
     EXPECT_EQ(LocalizedString(114), "Invalid numeric value.");
 }
 
 TEST(LoadLocalizedStringTest, TextsKeepBlanksQuotesAndLineFeeds) {
     const struct {
-        int language;
+        Language language;
         unsigned id;
         std::u16string text;
     } cases[] = {
-        {1, 155, u"Undentified "},
-        {0, 155, u"未识别 "},
-        {2, 155, u"認識されません"},
-        {1, 164, u"File \""},
-        {2, 164, u"フィアル\""},
-        {0, 164, u"文件\""},
-        {1, 165, u"\" existed.\nOverwrite the file?"},
-        {2, 165, u"既に存在した\nに上書きするかどうか?"},
-        {0, 165, u"\"已存在\n是否覆盖？"},
-        {1, 109, u"Open password and Permission password can't be the same,\n Please try again."},
-        {1, 161, u"Notice"},
-        {0, 161, u"提示"},
-        {1, 192, u"Error"},
-        {2, 192, u"エラー"},
-        {1, 154, u"(pixels)"},
-        {2, 209, u"２つの権限パスワードは一致しません"},
-        {1, 116, u"1"},
-        {1, 130, u"1"},
-        {0, 130, u"11"},
-        {0, 144, u"11"},
-        {0, 146, u"11"},
-        {0, 145, u"1"},
-        {2, 151, u"1"},
-        {1, 175, u""},
-        {1, 216, u"Select output folder:"},
+        {Language::English, 155, u"Undentified "},
+        {Language::Chinese, 155, u"未识别 "},
+        {Language::Japanese, 155, u"認識されません"},
+        {Language::English, 164, u"File \""},
+        {Language::Japanese, 164, u"フィアル\""},
+        {Language::Chinese, 164, u"文件\""},
+        {Language::English, 165, u"\" existed.\nOverwrite the file?"},
+        {Language::Japanese, 165, u"既に存在した\nに上書きするかどうか?"},
+        {Language::Chinese, 165, u"\"已存在\n是否覆盖？"},
+        {Language::English, 109,
+         u"Open password and Permission password can't be the same,\n Please try again."},
+        {Language::English, 161, u"Notice"},
+        {Language::Chinese, 161, u"提示"},
+        {Language::English, 192, u"Error"},
+        {Language::Japanese, 192, u"エラー"},
+        {Language::English, 154, u"(pixels)"},
+        {Language::Japanese, 209, u"２つの権限パスワードは一致しません"},
+        {Language::English, 116, u"1"},
+        {Language::English, 130, u"1"},
+        {Language::Chinese, 130, u"11"},
+        {Language::Chinese, 144, u"11"},
+        {Language::Chinese, 146, u"11"},
+        {Language::Chinese, 145, u"1"},
+        {Language::Japanese, 151, u"1"},
+        {Language::English, 175, u""},
+        {Language::English, 216, u"Select output folder:"},
     };
     for (const auto& c : cases) {
         SetStringLanguage(c.language);
@@ -118,7 +115,7 @@ TEST(LoadLocalizedStringTest, TextsKeepBlanksQuotesAndLineFeeds) {
 }
 
 TEST(LoadLocalizedStringTest, AboutParagraphsHaveTheirShape) {
-    for (int language : {0, 1, 2}) {
+    for (const Language language : {Language::Chinese, Language::English, Language::Japanese}) {
         SetStringLanguage(language);
         QString joined;
         for (unsigned id = 217; id <= 223; ++id) {
@@ -156,17 +153,24 @@ TEST(LanguageIdsTest, LocalesMapToWindowsLanguageIds) {
     }
 }
 
-TEST(LanguageIdsTest, InterfaceLanguagesAndLanguageIds) {
-    EXPECT_EQ(UiLanguageForLangId(2052), 0);
-    EXPECT_EQ(UiLanguageForLangId(1033), 1);
-    EXPECT_EQ(UiLanguageForLangId(1041), 2);
-    EXPECT_EQ(UiLanguageForLangId(1031), 1);
-    EXPECT_EQ(UiLanguageForLangId(1028), 1);
-    EXPECT_EQ(LangIdForUiLanguage(0), 2052);
-    EXPECT_EQ(LangIdForUiLanguage(1), 1033);
-    EXPECT_EQ(LangIdForUiLanguage(2), 1041);
-    EXPECT_EQ(LangIdForUiLanguage(3), std::nullopt);
-    EXPECT_EQ(LangIdForUiLanguage(-1), std::nullopt);
+TEST(LanguagesTest, EachLanguageHasItsRowAndLanguageIdsFindTheirLanguage) {
+    EXPECT_EQ(LanguageOfLangId(2052), Language::Chinese);
+    EXPECT_EQ(LanguageOfLangId(1033), Language::English);
+    EXPECT_EQ(LanguageOfLangId(1041), Language::Japanese);
+    EXPECT_EQ(LanguageOfLangId(1031), Language::English);
+    EXPECT_EQ(LanguageOfLangId(1028), Language::English);
+    EXPECT_EQ(TraitsOf(Language::Chinese).langId, 2052);
+    EXPECT_EQ(TraitsOf(Language::English).langId, 1033);
+    EXPECT_EQ(TraitsOf(Language::Japanese).langId, 1041);
+    // The language dialog's list, by index.
+    EXPECT_EQ(LanguageAt(0), Language::Chinese);
+    EXPECT_EQ(LanguageAt(1), Language::English);
+    EXPECT_EQ(LanguageAt(2), Language::Japanese);
+    EXPECT_EQ(LanguageAt(3), std::nullopt);
+    EXPECT_EQ(LanguageAt(-1), std::nullopt);
+    for (const LanguageTraits& row : kLanguages) {
+        EXPECT_EQ(&TraitsOf(row.language), &row) << row.name;
+    }
 }
 
 } // namespace

@@ -48,9 +48,9 @@ TEST(StringLanguageStartTest, FollowsTheSystemLocale) {
 }
 
 TEST(StringLanguageStartTest, SetStringLanguageChangesIt) {
-    SetStringLanguage(2);
+    SetStringLanguage(Language::Japanese);
     EXPECT_EQ(StringLangId(), 1041);
-    SetStringLanguage(0);
+    SetStringLanguage(Language::Chinese);
     EXPECT_EQ(StringLangId(), 2052);
 }
 

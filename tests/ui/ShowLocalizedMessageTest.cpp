@@ -32,24 +32,24 @@ protected:
     }
     void TearDown() override {
         ui::SetMessageBoxAnswerer({});
-        SetStringLanguage(1);
+        SetStringLanguage(Language::English);
     }
     std::vector<Box> boxes_;
 };
 
 TEST_F(LocalizedMessages, TextAndCaptionComeFromTheCurrentLanguage) {
     const struct {
-        int language;
+        Language language;
         unsigned textId;
         unsigned captionId;
         const char* text;
         const char* caption;
     } cases[] = {
-        {1, 114, 161, "Invalid numeric value.", "Notice"},
-        {1, 114, 0, "Invalid numeric value.", "Error"},
-        {2, 114, 161, "不正な数値", "提示"},
-        {0, 114, 161, "非法数值", "提示"},
-        {1, 50, 161, "", "Notice"},
+        {Language::English, 114, 161, "Invalid numeric value.", "Notice"},
+        {Language::English, 114, 0, "Invalid numeric value.", "Error"},
+        {Language::Japanese, 114, 161, "不正な数値", "提示"},
+        {Language::Chinese, 114, 161, "非法数值", "提示"},
+        {Language::English, 50, 161, "", "Notice"},
     };
     QWidget owner;
     for (const auto& c : cases) {
@@ -66,9 +66,10 @@ TEST_F(LocalizedMessages, TextAndCaptionComeFromTheCurrentLanguage) {
 
 TEST_F(LocalizedMessages, CaptionZeroShowsTheErrorTextOfEachLanguage) {
     const struct {
-        int language;
+        Language language;
         const char* caption;
-    } cases[] = {{0, "错误"}, {1, "Error"}, {2, "エラー"}};
+    } cases[] = {
+        {Language::Chinese, "错误"}, {Language::English, "Error"}, {Language::Japanese, "エラー"}};
     for (const auto& c : cases) {
         boxes_.clear();
         SetStringLanguage(c.language);
@@ -79,7 +80,7 @@ TEST_F(LocalizedMessages, CaptionZeroShowsTheErrorTextOfEachLanguage) {
 }
 
 TEST_F(LocalizedMessages, AWorkerThreadWaitsForTheBoxShownOnTheUiThread) {
-    SetStringLanguage(1);
+    SetStringLanguage(Language::English);
     std::atomic<bool> done = false;
     std::thread worker([&] {
         ShowLocalizedMessage(nullptr, 156, 161, ui::kMbYesNo | ui::kMbDefButton2);
