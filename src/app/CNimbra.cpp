@@ -35,18 +35,6 @@
 namespace nimbra::app {
 namespace {
 
-// Every control the window finds by name: a layout without one of them is refused. The page
-// preview is not among them (the list's companion "imagelittle" may be missing).
-constexpr QLatin1String kRequiredControls[] = {
-    skin::kCloseBtn,     skin::kMinBtn,        skin::kMenuBtn,      skin::kFileList,
-    skin::kHbtnFilename, skin::kHbtnFilePath,  skin::kHbtnWidth,    skin::kHbtnHeight,
-    skin::kHbtnType,     skin::kBtnAddFile,    skin::kBtnAddFolder, skin::kBtnRemoveSel,
-    skin::kBtnRemoveAll, skin::kBtnUp,         skin::kBtnDown,      skin::kComboOutput,
-    skin::kEditPath,     skin::kBtnPathBrowse, skin::kOutFileName,  skin::kBtnImageSet,
-    skin::kSetPassWord,  skin::kBtnStart,      skin::kBtnCancel,    skin::kProgress,
-    skin::kProgressText, skin::kSavedSize,
-};
-
 // The size of the PDF a conversion wrote is looked up into this many code units.
 constexpr unsigned kSavedSizeUnits = 100;
 
@@ -153,10 +141,10 @@ void CNimbra::BuildMainSkin(bool firstBuild) {
 }
 
 bool CNimbra::FindControls(ui::CControlUI& root) {
-    for (const QLatin1String name : kRequiredControls) {
-        if (root.FindControl(name) == nullptr) {
+    for (const skin::MainControl& control : skin::kMainControls) {
+        if (root.FindControl(control.name) == nullptr) {
             qWarning("nimbra: the skin file %s has no control named %s", skin::kMainLayout.data(),
-                     name.data());
+                     control.name.data());
             ForgetControls();
             return false;
         }

@@ -157,7 +157,7 @@ protected:
 
 private:
     // Builds the skin (again, after a language switch). A layout that cannot be read, or lacks
-    // a control of kRequiredControls, is replaced by a one-line notice; the window then has no
+    // a control of skin::kMainControls, is replaced by a one-line notice; the window then has no
     // controls (hasControls_ false) and takes no drops.
     void BuildMainSkin(bool firstBuild);
     // Finds the required controls in `root`; false (and a warning naming what is missing) when

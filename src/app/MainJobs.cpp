@@ -16,17 +16,6 @@
 #include <QWidget>
 
 namespace nimbra::app {
-namespace {
-
-// The controls a running job makes deaf, in the order they are switched.
-constexpr QLatin1String kJobDeafControls[] = {
-    skin::kBtnStart,     skin::kMenuBtn,       skin::kBtnAddFile,  skin::kBtnAddFolder,
-    skin::kBtnRemoveSel, skin::kBtnRemoveAll,  skin::kBtnDown,     skin::kBtnUp,
-    skin::kBtnImageSet,  skin::kBtnPathBrowse, skin::kComboOutput, skin::kEditPath,
-    skin::kOutFileName,  skin::kSetPassWord,   skin::kFileList,    skin::kCloseBtn,
-};
-
-} // namespace
 
 // ---- starting jobs ----
 
@@ -106,8 +95,10 @@ void CNimbra::EnableControls(bool enable) {
     if (!hasControls_) {
         return;
     }
-    for (const QLatin1String name : kJobDeafControls) {
-        paintManager_.FindControl(name)->SetMouseEnabled(enable);
+    for (const skin::MainControl& control : skin::kMainControls) {
+        if (control.offWhileJobsRun) {
+            paintManager_.FindControl(control.name)->SetMouseEnabled(enable);
+        }
     }
 }
 

@@ -42,4 +42,21 @@ inline constexpr QLatin1String kProgress{"progress"};
 inline constexpr QLatin1String kProgressText{"progresstext"};
 inline constexpr QLatin1String kSavedSize{"savedsize"};
 
+// Every control the window finds by name (a layout without one of them is refused; the page
+// preview is not among them, as the list's companion "imagelittle" may be missing), and whether
+// a running job switches it off. Those come first, in the order they are switched.
+struct MainControl {
+    QLatin1String name;
+    bool offWhileJobsRun;
+};
+inline constexpr MainControl kMainControls[] = {
+    {kBtnStart, true},      {kMenuBtn, true},       {kBtnAddFile, true},    {kBtnAddFolder, true},
+    {kBtnRemoveSel, true},  {kBtnRemoveAll, true},  {kBtnDown, true},       {kBtnUp, true},
+    {kBtnImageSet, true},   {kBtnPathBrowse, true}, {kComboOutput, true},   {kEditPath, true},
+    {kOutFileName, true},   {kSetPassWord, true},   {kFileList, true},      {kCloseBtn, true},
+    {kMinBtn, false},       {kHbtnFilename, false}, {kHbtnFilePath, false}, {kHbtnWidth, false},
+    {kHbtnHeight, false},   {kHbtnType, false},     {kBtnCancel, false},    {kProgress, false},
+    {kProgressText, false}, {kSavedSize, false},
+};
+
 } // namespace nimbra::app::skin
