@@ -1,6 +1,8 @@
 #pragma once
 
-#include "ListUI.h"
+#include "ContainerUI.h"
+#include "ListElementUI.h"
+#include "OwnedItems.h"
 
 class QComboBox;
 

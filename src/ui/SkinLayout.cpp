@@ -7,10 +7,10 @@
 namespace nimbra::ui {
 namespace {
 
+// What the layout reads of a child's control. A fixed size of 0 in a direction means none.
 struct ChildGeometry {
     QWidget* widget = nullptr;
-    int fixedWidth = 0;
-    int fixedHeight = 0;
+    QSize fixed{0, 0};
     QMargins padding;
     bool isFloat = false;
     QRect floatPos;
@@ -24,8 +24,7 @@ ChildGeometry GeometryOf(QLayoutItem* item) {
     }
     if (const CControlUI* control = CControlUI::FromWidget(g.widget);
         control != nullptr && control->GetWidget() == g.widget) {
-        g.fixedWidth = control->GetFixedWidth();
-        g.fixedHeight = control->GetFixedHeight();
+        g.fixed = QSize(control->GetFixedWidth(), control->GetFixedHeight());
         g.padding = control->GetPadding();
         g.isFloat = control->IsFloat();
         g.floatPos = control->GetFloatPos();
@@ -37,17 +36,67 @@ bool TakesPart(const ChildGeometry& g) {
     return g.widget != nullptr && !g.widget->isHidden();
 }
 
-// The rectangle of a floating child: its `pos` taken from the top left of the area, with its
-// fixed width and height, when it has them, in place of the size that `pos` gives.
-QRect PlaceFloat(const ChildGeometry& g, const QRect& area) {
-    QRect r = g.floatPos.translated(area.topLeft());
-    if (g.fixedWidth > 0) {
-        r.setWidth(g.fixedWidth);
+// The child's fixed width and height where it has them, those of `size` elsewhere.
+QSize FixedOr(const ChildGeometry& g, QSize size) {
+    return {g.fixed.width() > 0 ? g.fixed.width() : size.width(),
+            g.fixed.height() > 0 ? g.fixed.height() : size.height()};
+}
+
+// Sizes, points and margins read along the direction of the flow and across it. A stack reads
+// like a column.
+struct Axis {
+    bool vertical;
+
+    int Along(QSize s) const { return vertical ? s.height() : s.width(); }
+    int Across(QSize s) const { return vertical ? s.width() : s.height(); }
+    int Along(QPoint p) const { return vertical ? p.y() : p.x(); }
+    int Across(QPoint p) const { return vertical ? p.x() : p.y(); }
+    int Before(const QMargins& m) const { return vertical ? m.top() : m.left(); }
+    int After(const QMargins& m) const { return vertical ? m.bottom() : m.right(); }
+    int AcrossBefore(const QMargins& m) const { return vertical ? m.left() : m.top(); }
+    int AcrossAfter(const QMargins& m) const { return vertical ? m.right() : m.bottom(); }
+    QSize Size(int along, int across) const {
+        return vertical ? QSize(across, along) : QSize(along, across);
     }
-    if (g.fixedHeight > 0) {
-        r.setHeight(g.fixedHeight);
+    QRect Rect(int alongPos, int acrossPos, int along, int across) const {
+        return vertical ? QRect(acrossPos, alongPos, across, along)
+                        : QRect(alongPos, acrossPos, along, across);
     }
-    return r;
+};
+
+// Places the children of a row or column in `area`: fixed sizes along the flow first, then the
+// space left over shared equally by the others (the last of them takes what the division leaves).
+// Across the flow a child fills the area less its padding, unless it has a fixed size there.
+void PlaceFlow(const QList<ChildGeometry>& flow, const QRect& area, int spacing, Axis axis) {
+    int taken = spacing * static_cast<int>(flow.size() - 1);
+    int sharing = 0;
+    for (const ChildGeometry& g : flow) {
+        taken += axis.Before(g.padding) + axis.After(g.padding);
+        if (const int fixed = axis.Along(g.fixed); fixed > 0) {
+            taken += fixed;
+        } else {
+            ++sharing;
+        }
+    }
+    int spare = qMax(0, axis.Along(area.size()) - taken);
+    int position = axis.Along(area.topLeft());
+    for (const ChildGeometry& g : flow) {
+        int along = axis.Along(g.fixed);
+        if (along <= 0) {
+            along = sharing > 1 ? spare / sharing : spare;
+            spare -= along;
+            --sharing;
+        }
+        int across = axis.Across(g.fixed);
+        if (across <= 0) {
+            across = qMax(0, axis.Across(area.size()) - axis.AcrossBefore(g.padding) -
+                                 axis.AcrossAfter(g.padding));
+        }
+        position += axis.Before(g.padding);
+        const int acrossPos = axis.Across(area.topLeft()) + axis.AcrossBefore(g.padding);
+        g.widget->setGeometry(axis.Rect(position, acrossPos, along, across));
+        position += along + axis.After(g.padding) + spacing;
+    }
 }
 
 } // namespace
@@ -95,111 +144,51 @@ QSize SkinLayout::minimumSize() const {
 }
 
 QSize SkinLayout::sizeHint() const {
-    int along = 0;
-    int across = 0;
-    int parts = 0;
-    for (QLayoutItem* item : items_) {
-        const ChildGeometry g = GeometryOf(item);
-        if (!TakesPart(g) || g.isFloat) {
-            continue;
-        }
-        const QSize hint = item->sizeHint();
-        const int w =
-            (g.fixedWidth > 0 ? g.fixedWidth : hint.width()) + g.padding.left() + g.padding.right();
-        const int h = (g.fixedHeight > 0 ? g.fixedHeight : hint.height()) + g.padding.top() +
-                      g.padding.bottom();
-        if (direction_ == Direction::Vertical) {
-            along += h;
-            across = qMax(across, w);
-        } else if (direction_ == Direction::Horizontal) {
-            along += w;
-            across = qMax(across, h);
-        } else {
-            along = qMax(along, h);
-            across = qMax(across, w);
-        }
-        ++parts;
-    }
-    if (direction_ != Direction::Stack && parts > 1) {
-        along += childSpacing_ * (parts - 1);
-    }
-    const QMargins m = contentsMargins();
-    const QSize size = direction_ == Direction::Horizontal ? QSize(along, across)
-                       : direction_ == Direction::Vertical ? QSize(across, along)
-                                                           : QSize(across, along);
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    return Arrange(QRect(), Pass::Measure);
 }
 
 void SkinLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    const QRect area = rect.marginsRemoved(contentsMargins());
-    const bool vertical = direction_ == Direction::Vertical;
+    Arrange(rect, Pass::Place);
+}
 
+QSize SkinLayout::Arrange(const QRect& rect, Pass pass) const {
+    const bool place = pass == Pass::Place;
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const bool stack = direction_ == Direction::Stack;
+    const Axis axis{direction_ != Direction::Horizontal};
+    int along = 0;
+    int across = 0;
     QList<ChildGeometry> flow;
     for (QLayoutItem* item : items_) {
-        ChildGeometry g = GeometryOf(item);
+        const ChildGeometry g = GeometryOf(item);
         if (!TakesPart(g)) {
             continue;
         }
         if (g.isFloat) {
-            g.widget->setGeometry(PlaceFloat(g, area));
-        } else if (direction_ == Direction::Stack) {
-            QRect r = area.marginsRemoved(g.padding);
-            if (g.fixedWidth > 0) {
-                r.setWidth(g.fixedWidth);
+            if (place) {
+                g.widget->setGeometry(
+                    QRect(area.topLeft() + g.floatPos.topLeft(), FixedOr(g, g.floatPos.size())));
             }
-            if (g.fixedHeight > 0) {
-                r.setHeight(g.fixedHeight);
-            }
-            g.widget->setGeometry(r);
-        } else {
+            continue;
+        }
+        const QSize wanted = FixedOr(g, item->sizeHint()).grownBy(g.padding);
+        along = stack ? qMax(along, axis.Along(wanted)) : along + axis.Along(wanted);
+        across = qMax(across, axis.Across(wanted));
+        if (!stack) {
             flow.append(g);
+        } else if (place) {
+            const QRect inner = area.marginsRemoved(g.padding);
+            g.widget->setGeometry(QRect(inner.topLeft(), FixedOr(g, inner.size())));
         }
     }
-    if (flow.isEmpty()) {
-        return;
+    if (flow.size() > 1) {
+        along += childSpacing_ * static_cast<int>(flow.size() - 1);
     }
-
-    const int extent = vertical ? area.height() : area.width();
-    int fixedTotal = childSpacing_ * static_cast<int>(flow.size() - 1);
-    int autoCount = 0;
-    for (const ChildGeometry& g : flow) {
-        const int fixed = vertical ? g.fixedHeight : g.fixedWidth;
-        fixedTotal +=
-            vertical ? g.padding.top() + g.padding.bottom() : g.padding.left() + g.padding.right();
-        if (fixed > 0) {
-            fixedTotal += fixed;
-        } else {
-            ++autoCount;
-        }
+    if (place && !flow.isEmpty()) {
+        PlaceFlow(flow, area, childSpacing_, axis);
     }
-    int spare = qMax(0, extent - fixedTotal);
-    int position = vertical ? area.top() : area.left();
-    for (const ChildGeometry& g : flow) {
-        int size = vertical ? g.fixedHeight : g.fixedWidth;
-        if (size <= 0) {
-            size = autoCount > 1 ? spare / autoCount : spare;
-            spare -= size;
-            --autoCount;
-        }
-        QRect r;
-        if (vertical) {
-            position += g.padding.top();
-            const int width = g.fixedWidth > 0
-                                  ? g.fixedWidth
-                                  : area.width() - g.padding.left() - g.padding.right();
-            r = QRect(area.left() + g.padding.left(), position, qMax(0, width), size);
-            position += size + g.padding.bottom() + childSpacing_;
-        } else {
-            position += g.padding.left();
-            const int height = g.fixedHeight > 0
-                                   ? g.fixedHeight
-                                   : area.height() - g.padding.top() - g.padding.bottom();
-            r = QRect(position, area.top() + g.padding.top(), size, qMax(0, height));
-            position += size + g.padding.right() + childSpacing_;
-        }
-        g.widget->setGeometry(r);
-    }
+    return axis.Size(along, across).grownBy(contentsMargins());
 }
 
 } // namespace nimbra::ui

@@ -10,6 +10,9 @@ namespace nimbra::ui {
 // gets exactly that; the space left over is shared equally by the children without one. Each
 // child keeps its padding around it; hidden children take no space; floating children sit at
 // their own position, outside the flow.
+//
+// One routine measures and places: the size hint is the same walk over the children as the
+// placement, without moving any of them.
 class SkinLayout : public QLayout {
 public:
     enum class Direction { Vertical, Horizontal, Stack };
@@ -30,6 +33,12 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    enum class Pass { Measure, Place };
+    // Walks the visible children once: returns the size they ask for (fixed sizes, otherwise
+    // their size hints, with padding, gaps and the layout's margins) and, in the Place pass,
+    // sets their geometry within `rect`.
+    QSize Arrange(const QRect& rect, Pass pass) const;
+
     Direction direction_;
     int childSpacing_ = 0;
     QList<QLayoutItem*> items_;
