@@ -77,19 +77,30 @@ template <size_t N> int ItemNamed(const std::array<QString, N>& items, const QSt
     return 0;
 }
 
-// atoi of a text without sign: its leading digits, 0 when there are none.
-int LeadingNumber(const QString& text) {
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The value of the digits 0 to 9 that `text` starts with, 0 when it starts with none; nothing
+// when the value needs more than 32 bits.
+std::optional<int> LeadingDigits(QStringView text) {
     long long value = 0;
     for (const QChar c : text) {
-        if (c < u'0' || c > u'9') {
+        if (!IsDigit(c)) {
             break;
         }
         value = value * 10 + (c.unicode() - u'0');
         if (value > std::numeric_limits<int>::max()) {
-            return std::numeric_limits<int>::max();
+            return std::nullopt;
         }
     }
     return static_cast<int>(value);
+}
+
+// atoi of a text without sign: its leading digits, 0 when there are none, the largest int when
+// they need more than 32 bits.
+int LeadingNumber(const QString& text) {
+    return LeadingDigits(text).value_or(std::numeric_limits<int>::max());
 }
 
 void SetText(ui::CEditUI* edit, const QString& text) {
@@ -105,24 +116,15 @@ QString TextOf(const ui::CEditUI* edit) {
 } // namespace
 
 TypedNumber ReadTypedNumber(const QString& text) {
-    const std::string narrow = WideToAnsi(text);
     TypedNumber number;
-    if (static_cast<int>(narrow.size()) > kMaxCheckedChars) {
+    // The limit counts the characters of the narrow (UTF-8) text.
+    if (static_cast<int>(WideToAnsi(text).size()) > kMaxCheckedChars) {
         return number;
     }
-    number.digitsOnly =
-        std::all_of(narrow.begin(), narrow.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!number.digitsOnly) {
-        return number;
+    number.digitsOnly = std::all_of(text.begin(), text.end(), IsDigit);
+    if (number.digitsOnly) {
+        number.value = LeadingDigits(text); // nothing beyond 32 bits: out of every range
     }
-    long long value = 0;
-    for (char c : narrow) {
-        value = value * 10 + (c - '0');
-        if (value > std::numeric_limits<int>::max()) {
-            return number; // beyond 32 bits: out of every range
-        }
-    }
-    number.value = static_cast<int>(value);
     return number;
 }
 

@@ -93,6 +93,37 @@ INSTANTIATE_TEST_SUITE_P(Typing, PageSettingsTypingTest,
                                            TypingCase{"EditSizeWidth", "", {115}, ""},
                                            TypingCase{"EditSizeWidth", "1a", {114}, "1a"}));
 
+// How the checked fields read a number: the C library's atoi of digits only, nothing beyond 32
+// bits, and no more than 99 characters of the narrow text.
+TEST(ReadTypedNumberTest, ReadsDigitsOnlyWithinThirtyTwoBitsAndTheBufferRoom) {
+    const std::string digits99 = std::string(98, '0') + "7";
+    const struct {
+        std::string typed;
+        bool digitsOnly;
+        std::optional<int> value;
+    } cases[] = {
+        {.typed = "", .digitsOnly = true, .value = 0},
+        {.typed = "500", .digitsOnly = true, .value = 500},
+        {.typed = "007", .digitsOnly = true, .value = 7},
+        {.typed = "2147483647", .digitsOnly = true, .value = 2147483647},
+        {.typed = "2147483648", .digitsOnly = true, .value = std::nullopt},
+        {.typed = "99999999999999999999", .digitsOnly = true, .value = std::nullopt},
+        {.typed = digits99, .digitsOnly = true, .value = 7},
+        {.typed = digits99 + "0", .digitsOnly = false, .value = std::nullopt},
+        {.typed = "1a", .digitsOnly = false, .value = std::nullopt},
+        {.typed = "-1", .digitsOnly = false, .value = std::nullopt},
+        {.typed = " 1", .digitsOnly = false, .value = std::nullopt},
+        {.typed = "\u0661", .digitsOnly = false, .value = std::nullopt}, // Arabic-Indic one
+        {.typed = "\uFF16", .digitsOnly = false, .value = std::nullopt}, // full-width six
+    };
+    for (const auto& c : cases) {
+        const dialogs::TypedNumber number =
+            dialogs::ReadTypedNumber(QString::fromStdString(c.typed));
+        EXPECT_EQ(number.digitsOnly, c.digitsOnly) << c.typed;
+        EXPECT_EQ(number.value, c.value) << c.typed;
+    }
+}
+
 TEST_F(DialogsTest, PageSettingsSaveChecksEveryFieldThenStores) {
     auto* dialog = OpenPageSettings();
     ASSERT_NE(dialog, nullptr);
