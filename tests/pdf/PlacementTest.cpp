@@ -9,57 +9,97 @@
 namespace nimbra::pdf {
 namespace {
 
+// Where the image lands on the page, in points from the bottom left.
+struct Box {
+    double x, y, width, height;
+};
+
+void ExpectBox(const Placement& got, const Box& expected, double tolerance) {
+    EXPECT_NEAR(got.x, expected.x, tolerance);
+    EXPECT_NEAR(got.y, expected.y, tolerance);
+    EXPECT_NEAR(got.width, expected.width, tolerance);
+    EXPECT_NEAR(got.height, expected.height, tolerance);
+}
+
 struct PlacementCase {
     const char* name;
     PageOptions page;
     uint32_t columns;
     uint32_t rows;
     int orientation;
-    double x, y, width, height;
+    Box placed;
 };
-
-PageOptions Page(float w, float h, float l = 0, float t = 0, float r = 0, float b = 0,
-                 float scale = 100) {
-    PageOptions page;
-    page.pageWidth = w;
-    page.pageHeight = h;
-    page.marginLeft = l;
-    page.marginTop = t;
-    page.marginRight = r;
-    page.marginBottom = b;
-    page.scalePercent = scale;
-    return page;
-}
 
 class PlacementTest : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(PlacementTest, FitsCentresAndScales) {
     const PlacementCase& c = GetParam();
-    const Placement p = PlaceImage(c.page, c.columns, c.rows, c.orientation);
-    EXPECT_NEAR(p.x, c.x, 1e-6);
-    EXPECT_NEAR(p.y, c.y, 1e-6);
-    EXPECT_NEAR(p.width, c.width, 1e-6);
-    EXPECT_NEAR(p.height, c.height, 1e-6);
+    ExpectBox(PlaceImage(c.page, c.columns, c.rows, c.orientation), c.placed, 1e-6);
 }
+
+constexpr PageOptions kA4{.pageWidth = 595, .pageHeight = 842};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlacementTest,
     testing::Values(
         // A wide image on A4 fills the width and is centred vertically.
-        PlacementCase{"WideOnA4", Page(595, 842), 800, 400, 1, 0, 272.25, 595, 297.5},
+        PlacementCase{.name = "WideOnA4",
+                      .page = kA4,
+                      .columns = 800,
+                      .rows = 400,
+                      .orientation = 1,
+                      .placed = {0, 272.25, 595, 297.5}},
         // A tall image fills the height.
-        PlacementCase{"TallOnA4", Page(595, 842), 100, 400, 1, 192.25, 0, 210.5, 842},
+        PlacementCase{.name = "TallOnA4",
+                      .page = kA4,
+                      .columns = 100,
+                      .rows = 400,
+                      .orientation = 1,
+                      .placed = {192.25, 0, 210.5, 842}},
         // Margins shrink the area; the image is centred in the area, not the page.
-        PlacementCase{"Margins", Page(600, 800, 100, 50, 0, 150), 100, 100, 1, 100, 200, 500, 500},
+        PlacementCase{.name = "Margins",
+                      .page = {.pageWidth = 600,
+                               .pageHeight = 800,
+                               .marginLeft = 100,
+                               .marginTop = 50,
+                               .marginBottom = 150},
+                      .columns = 100,
+                      .rows = 100,
+                      .orientation = 1,
+                      .placed = {100, 200, 500, 500}},
         // Half scale keeps the centre of the area.
-        PlacementCase{"HalfScale", Page(400, 400, 0, 0, 0, 0, 50), 10, 10, 1, 100, 100, 200, 200},
+        PlacementCase{.name = "HalfScale",
+                      .page = {.pageWidth = 400, .pageHeight = 400, .scalePercent = 50},
+                      .columns = 10,
+                      .rows = 10,
+                      .orientation = 1,
+                      .placed = {100, 100, 200, 200}},
         // Twice the size leaves the page on every side (clipped when drawn).
-        PlacementCase{"DoubleScale", Page(400, 400, 0, 0, 0, 0, 200), 10, 10, 1, -200, -200, 800,
-                      800},
+        PlacementCase{.name = "DoubleScale",
+                      .page = {.pageWidth = 400, .pageHeight = 400, .scalePercent = 200},
+                      .columns = 10,
+                      .rows = 10,
+                      .orientation = 1,
+                      .placed = {-200, -200, 800, 800}},
         // Orientations 5 to 8 stand the stored image on its side: 800x400 shows as 400x800.
-        PlacementCase{"Rotated90", Page(595, 842), 800, 400, 6, 87, 0, 421, 842},
-        PlacementCase{"Transposed", Page(595, 842), 800, 400, 5, 87, 0, 421, 842},
-        PlacementCase{"Mirrored", Page(595, 842), 800, 400, 2, 0, 272.25, 595, 297.5}),
+        PlacementCase{.name = "Rotated90",
+                      .page = kA4,
+                      .columns = 800,
+                      .rows = 400,
+                      .orientation = 6,
+                      .placed = {87, 0, 421, 842}},
+        PlacementCase{.name = "Transposed",
+                      .page = kA4,
+                      .columns = 800,
+                      .rows = 400,
+                      .orientation = 5,
+                      .placed = {87, 0, 421, 842}},
+        PlacementCase{.name = "Mirrored",
+                      .page = kA4,
+                      .columns = 800,
+                      .rows = 400,
+                      .orientation = 2,
+                      .placed = {0, 272.25, 595, 297.5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where three stored corners of the image show, per recorded orientation. In image space the
@@ -82,7 +122,8 @@ TEST(PlacementTest, EachOrientationShowsTheStoredCornersWhereItSays) {
         {8, {0, 0}, {0, 1}, {1, 0}}, // a quarter turn anticlockwise: top row up the left side
     };
     for (const auto& c : cases) {
-        const auto m = PlaceImage(Page(100, 100), 10, 10, c.orientation).orientationMatrix;
+        const auto m = PlaceImage({.pageWidth = 100, .pageHeight = 100}, 10, 10, c.orientation)
+                           .orientationMatrix;
         const auto shown = [&m](double u, double v) {
             return Corner{m[0] * u + m[2] * v + m[4], m[1] * u + m[3] * v + m[5]};
         };
@@ -99,14 +140,14 @@ TEST(PlacementTest, RefusesBadParameters) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const PageOptions bad[] = {
-        Page(0, 842),
-        Page(595, 0),
-        Page(-1, 842),
-        Page(nan, 842),
-        Page(595, inf),
-        Page(595, 842, 0, 0, 0, 0, 0),
-        Page(100, 100, 60, 0, 40, 0),
-        Page(100, 100, 0, 50, 0, 50),
+        {.pageWidth = 0, .pageHeight = 842},
+        {.pageWidth = 595, .pageHeight = 0},
+        {.pageWidth = -1, .pageHeight = 842},
+        {.pageWidth = nan, .pageHeight = 842},
+        {.pageWidth = 595, .pageHeight = inf},
+        {.pageWidth = 595, .pageHeight = 842, .scalePercent = 0},
+        {.pageWidth = 100, .pageHeight = 100, .marginLeft = 60, .marginRight = 40},
+        {.pageWidth = 100, .pageHeight = 100, .marginTop = 50, .marginBottom = 50},
     };
     for (const PageOptions& page : bad) {
         try {
@@ -116,12 +157,10 @@ TEST(PlacementTest, RefusesBadParameters) {
             EXPECT_EQ(e.getErrorCode(), PtlException::BadParameter);
         }
     }
-    PageOptions rotated = Page(595, 842);
-    rotated.rotation = 45;
-    EXPECT_THROW(ValidatePageOptions(rotated), PtlException);
-    PageOptions opaque = Page(595, 842);
-    opaque.opacityPercent = 101;
-    EXPECT_THROW(ValidatePageOptions(opaque), PtlException);
+    EXPECT_THROW(ValidatePageOptions({.pageWidth = 595, .pageHeight = 842, .rotation = 45}),
+                 PtlException);
+    EXPECT_THROW(ValidatePageOptions({.pageWidth = 595, .pageHeight = 842, .opacityPercent = 101}),
+                 PtlException);
 }
 
 // The page each image gets: its size from the image or as set, then turned by the orientation
@@ -130,156 +169,111 @@ struct PageCase {
     const char* name;
     PageOptions options;
     PageImage image;
-    double pageWidth, pageHeight;
-    double x, y, width, height;
+    struct {
+        double width, height;
+    } page;
+    Box placed;
 };
-
-PageOptions Options(float w, float h, bool fromImage, PageOrientation orientation, float margin = 0,
-                    float scale = 100) {
-    PageOptions page = Page(w, h, margin, margin, margin, margin, scale);
-    page.sizeFromImage = fromImage;
-    page.orientation = orientation;
-    return page;
-}
 
 class PageForImageTest : public testing::TestWithParam<PageCase> {};
 
 TEST_P(PageForImageTest, SizesTurnsAndPlaces) {
     const PageCase& c = GetParam();
     const PagePlacement placed = PlaceOnPage(c.options, c.image);
-    EXPECT_NEAR(placed.page.pageWidth, c.pageWidth, 1e-3);
-    EXPECT_NEAR(placed.page.pageHeight, c.pageHeight, 1e-3);
+    EXPECT_NEAR(placed.page.pageWidth, c.page.width, 1e-3);
+    EXPECT_NEAR(placed.page.pageHeight, c.page.height, 1e-3);
     EXPECT_FALSE(placed.page.sizeFromImage);
-    EXPECT_NEAR(placed.image.x, c.x, 1e-3);
-    EXPECT_NEAR(placed.image.y, c.y, 1e-3);
-    EXPECT_NEAR(placed.image.width, c.width, 1e-3);
-    EXPECT_NEAR(placed.image.height, c.height, 1e-3);
+    ExpectBox(placed.image, c.placed, 1e-3);
 }
 
 using O = PageOrientation;
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageForImageTest,
     testing::Values(
-        PageCase{"AsSetKeepsTheSize",
-                 Options(595, 842, false, O::AsSet),
-                 {800, 400, 1},
-                 595,
-                 842,
-                 0,
-                 272.25,
-                 595,
-                 297.5},
-        PageCase{"LandscapeTurnsAPortraitPage",
-                 Options(595, 842, false, O::Landscape),
-                 {800, 400, 1},
-                 842,
-                 595,
-                 0,
-                 87,
-                 842,
-                 421},
-        PageCase{"PortraitTurnsALandscapePage",
-                 Options(842, 595, false, O::Portrait),
-                 {800, 400, 1},
-                 595,
-                 842,
-                 0,
-                 272.25,
-                 595,
-                 297.5},
-        PageCase{"AutoGivesAWideImageALandscapePage",
-                 Options(595, 842, false, O::Auto),
-                 {800, 400, 1},
-                 842,
-                 595,
-                 0,
-                 87,
-                 842,
-                 421},
-        PageCase{"AutoGivesATallImageAPortraitPage",
-                 Options(842, 595, false, O::Auto),
-                 {400, 800, 1},
-                 595,
-                 842,
-                 87,
-                 0,
-                 421,
-                 842},
+        PageCase{.name = "AsSetKeepsTheSize",
+                 .options = {.pageWidth = 595, .pageHeight = 842},
+                 .image = {.columns = 800, .rows = 400},
+                 .page = {595, 842},
+                 .placed = {0, 272.25, 595, 297.5}},
+        PageCase{.name = "LandscapeTurnsAPortraitPage",
+                 .options = {.pageWidth = 595, .pageHeight = 842, .orientation = O::Landscape},
+                 .image = {.columns = 800, .rows = 400},
+                 .page = {842, 595},
+                 .placed = {0, 87, 842, 421}},
+        PageCase{.name = "PortraitTurnsALandscapePage",
+                 .options = {.pageWidth = 842, .pageHeight = 595, .orientation = O::Portrait},
+                 .image = {.columns = 800, .rows = 400},
+                 .page = {595, 842},
+                 .placed = {0, 272.25, 595, 297.5}},
+        PageCase{.name = "AutoGivesAWideImageALandscapePage",
+                 .options = {.pageWidth = 595, .pageHeight = 842, .orientation = O::Auto},
+                 .image = {.columns = 800, .rows = 400},
+                 .page = {842, 595},
+                 .placed = {0, 87, 842, 421}},
+        PageCase{.name = "AutoGivesATallImageAPortraitPage",
+                 .options = {.pageWidth = 842, .pageHeight = 595, .orientation = O::Auto},
+                 .image = {.columns = 400, .rows = 800},
+                 .page = {595, 842},
+                 .placed = {87, 0, 421, 842}},
         // Stored wide, recorded as turned a quarter: it stands tall, so the page stands tall.
-        PageCase{"AutoFollowsTheRecordedOrientation",
-                 Options(842, 595, false, O::Auto),
-                 {800, 400, 6},
-                 595,
-                 842,
-                 87,
-                 0,
-                 421,
-                 842},
-        PageCase{"AutoLeavesASquareImageAsSet",
-                 Options(842, 595, false, O::Auto),
-                 {500, 500, 1},
-                 842,
-                 595,
-                 123.5,
-                 0,
-                 595,
-                 595},
+        PageCase{.name = "AutoFollowsTheRecordedOrientation",
+                 .options = {.pageWidth = 842, .pageHeight = 595, .orientation = O::Auto},
+                 .image = {.columns = 800, .rows = 400, .orientation = 6},
+                 .page = {595, 842},
+                 .placed = {87, 0, 421, 842}},
+        PageCase{.name = "AutoLeavesASquareImageAsSet",
+                 .options = {.pageWidth = 842, .pageHeight = 595, .orientation = O::Auto},
+                 .image = {.columns = 500, .rows = 500},
+                 .page = {842, 595},
+                 .placed = {123.5, 0, 595, 595}},
         // 300 dpi: 2480 x 3508 pixels are 595.2 x 841.92 points; margins go around them.
-        PageCase{"ImageSizeAtItsResolution",
-                 Options(1, 1, true, O::AsSet, 36),
-                 {2480, 3508, 1, 300, 300},
-                 667.2,
-                 913.92,
-                 36,
-                 36,
-                 595.2,
-                 841.92},
-        PageCase{"ImageWithoutResolutionIs72Dpi",
-                 Options(1, 1, true, O::AsSet),
-                 {640, 480, 1, 72, 72},
-                 640,
-                 480,
-                 0,
-                 0,
-                 640,
-                 480},
-        PageCase{"ImageSizeStandsUpright",
-                 Options(1, 1, true, O::AsSet),
-                 {640, 480, 6, 144, 72},
-                 480,
-                 320,
-                 0,
-                 0,
-                 480,
-                 320},
-        PageCase{"ImageSizeScaleStillApplies",
-                 Options(1, 1, true, O::AsSet, 0, 50),
-                 {100, 100, 1},
-                 100,
-                 100,
-                 25,
-                 25,
-                 50,
-                 50},
-        PageCase{"ImageSizeTurnedByTheRule",
-                 Options(1, 1, true, O::Portrait),
-                 {640, 480, 1},
-                 480,
-                 640,
-                 0,
-                 140,
-                 480,
-                 360},
+        PageCase{.name = "ImageSizeAtItsResolution",
+                 .options = {.pageWidth = 1, // not used
+                             .pageHeight = 1,
+                             .marginLeft = 36,
+                             .marginTop = 36,
+                             .marginRight = 36,
+                             .marginBottom = 36,
+                             .sizeFromImage = true},
+                 .image = {.columns = 2480, .rows = 3508, .xDpi = 300, .yDpi = 300},
+                 .page = {667.2, 913.92},
+                 .placed = {36, 36, 595.2, 841.92}},
+        PageCase{.name = "ImageWithoutResolutionIs72Dpi",
+                 .options = {.pageWidth = 1, .pageHeight = 1, .sizeFromImage = true},
+                 .image = {.columns = 640, .rows = 480, .xDpi = 72, .yDpi = 72},
+                 .page = {640, 480},
+                 .placed = {0, 0, 640, 480}},
+        PageCase{.name = "ImageSizeStandsUpright",
+                 .options = {.pageWidth = 1, .pageHeight = 1, .sizeFromImage = true},
+                 .image = {.columns = 640, .rows = 480, .orientation = 6, .xDpi = 144, .yDpi = 72},
+                 .page = {480, 320},
+                 .placed = {0, 0, 480, 320}},
+        PageCase{
+            .name = "ImageSizeScaleStillApplies",
+            .options = {.pageWidth = 1, .pageHeight = 1, .scalePercent = 50, .sizeFromImage = true},
+            .image = {.columns = 100, .rows = 100},
+            .page = {100, 100},
+            .placed = {25, 25, 50, 50}},
+        PageCase{.name = "ImageSizeTurnedByTheRule",
+                 .options = {.pageWidth = 1,
+                             .pageHeight = 1,
+                             .sizeFromImage = true,
+                             .orientation = O::Portrait},
+                 .image = {.columns = 640, .rows = 480},
+                 .page = {480, 640},
+                 .placed = {0, 140, 480, 360}},
         // Larger than the largest page: reduced to fit, margins kept.
-        PageCase{"ImageSizeReducedToTheLargestPage",
-                 Options(1, 1, true, O::AsSet, 100),
-                 {20000, 10000, 1},
-                 10000,
-                 5100,
-                 100,
-                 100,
-                 9800,
-                 4900}),
+        PageCase{.name = "ImageSizeReducedToTheLargestPage",
+                 .options = {.pageWidth = 1, // not used
+                             .pageHeight = 1,
+                             .marginLeft = 100,
+                             .marginTop = 100,
+                             .marginRight = 100,
+                             .marginBottom = 100,
+                             .sizeFromImage = true},
+                 .image = {.columns = 20000, .rows = 10000},
+                 .page = {10000, 5100},
+                 .placed = {100, 100, 9800, 4900}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The one check behind Save in the dialog, the command line and the conversion.
@@ -291,21 +285,56 @@ TEST(PlacementTest, CheckPageOptionsNamesTheFieldAndItsRange) {
         std::optional<F> field;
         double high;
     };
-    PageOptions turned = Page(400, 800, 0, 250, 0, 250); // fits as set, not when turned
-    turned.orientation = PageOrientation::Landscape;
-    PageOptions imageSized = Page(0, 0, 20, 20, 20, 20); // the typed size is not used
-    imageSized.sizeFromImage = true;
     const Case cases[] = {
-        {"A4 as it is", Page(595, 842), std::nullopt, 0},
-        {"largest page", Page(10000, 10000), std::nullopt, 0},
-        {"width beyond the largest page", Page(99999, 842), F::PageWidth, 10000},
-        {"height 0", Page(595, 0), F::PageHeight, 10000},
-        {"negative margin", Page(595, 842, 0, 0, -1, 0), F::MarginRight, 10000},
-        {"scale beyond 500", Page(595, 842, 0, 0, 0, 0, 501), F::Scale, 500},
-        {"margins across", Page(595, 842, 300, 0, 295, 0), F::MarginsAcross, 595},
-        {"margins down", Page(595, 842, 0, 421, 0, 421), F::MarginsDown, 842},
-        {"margins against the shorter side when turned", turned, F::MarginsDown, 400},
-        {"image-sized page", imageSized, std::nullopt, 0},
+        {.name = "A4 as it is", .page = kA4, .field = std::nullopt, .high = 0},
+        {.name = "largest page",
+         .page = {.pageWidth = 10000, .pageHeight = 10000},
+         .field = std::nullopt,
+         .high = 0},
+        {.name = "width beyond the largest page",
+         .page = {.pageWidth = 99999, .pageHeight = 842},
+         .field = F::PageWidth,
+         .high = 10000},
+        {.name = "height 0",
+         .page = {.pageWidth = 595, .pageHeight = 0},
+         .field = F::PageHeight,
+         .high = 10000},
+        {.name = "negative margin",
+         .page = {.pageWidth = 595, .pageHeight = 842, .marginRight = -1},
+         .field = F::MarginRight,
+         .high = 10000},
+        {.name = "scale beyond 500",
+         .page = {.pageWidth = 595, .pageHeight = 842, .scalePercent = 501},
+         .field = F::Scale,
+         .high = 500},
+        {.name = "margins across",
+         .page = {.pageWidth = 595, .pageHeight = 842, .marginLeft = 300, .marginRight = 295},
+         .field = F::MarginsAcross,
+         .high = 595},
+        {.name = "margins down",
+         .page = {.pageWidth = 595, .pageHeight = 842, .marginTop = 421, .marginBottom = 421},
+         .field = F::MarginsDown,
+         .high = 842},
+        // Fits as set, not when turned.
+        {.name = "margins against the shorter side when turned",
+         .page = {.pageWidth = 400,
+                  .pageHeight = 800,
+                  .marginTop = 250,
+                  .marginBottom = 250,
+                  .orientation = PageOrientation::Landscape},
+         .field = F::MarginsDown,
+         .high = 400},
+        // The typed size is not used.
+        {.name = "image-sized page",
+         .page = {.pageWidth = 0,
+                  .pageHeight = 0,
+                  .marginLeft = 20,
+                  .marginTop = 20,
+                  .marginRight = 20,
+                  .marginBottom = 20,
+                  .sizeFromImage = true},
+         .field = std::nullopt,
+         .high = 0},
     };
     for (const Case& c : cases) {
         const auto problem = CheckPageOptions(c.page);
@@ -319,7 +348,7 @@ TEST(PlacementTest, CheckPageOptionsNamesTheFieldAndItsRange) {
 }
 
 TEST(PlacementTest, ContentClipsToThePageAndUsesTheGraphicsState) {
-    PageOptions page = Page(200, 100);
+    const PageOptions page{.pageWidth = 200, .pageHeight = 100};
     const Placement p = PlaceImage(page, 10, 10, 3);
     const std::string content = PageContent(page, p, "Im0", "GS0");
     EXPECT_NE(content.find("0 0 200 100 re W n"), std::string::npos);
