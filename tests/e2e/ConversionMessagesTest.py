@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What the real nimbra says when a conversion fails on one image, driven through AT-SPI.
 
-Run inside an X server with a session bus (see RunDesktopProgramTest.sh). A folder of three
+Run inside an X server with a session bus (see RunEndToEnd.sh). A folder of three
 images, the second with a broken compressed data stream (every checksum right, so the list takes
 it): "Convert" must name that image and what is wrong with it under the message's first line
 "Other error!", with its row selected. Then the first image is deleted: "File can't be open!"
@@ -9,13 +9,10 @@ must name it and say that it no longer exists, with the first row selected. No P
 """
 
 import os
-import pathlib
-import subprocess
 import sys
-import tempfile
 
-from DesktopProgramTest import (TIMEOUT, add_folder, apps, english_user, find, nodes, press_in,
-                                row_count, wait_for, write_png)
+from accessible import TIMEOUT, add_folder, apps, find, nodes, press_in, row_count, wait_for
+from session import Session, write_png
 
 
 def message_lines(first_line):
@@ -48,18 +45,14 @@ def expect_failure(app, table, first_line, lines_after, row):
 
 def main():
     nimbra = os.path.abspath(sys.argv[1])
-    work = pathlib.Path(tempfile.mkdtemp(prefix="nimbra-e2e-messages-"))
-    home, env = english_user(work)
-    scans = work / "scans"
-    scans.mkdir()
-    write_png(scans / "page1.png", 40, 30, 0)
-    write_png(scans / "page2.png", 64, 48, 50, broken_data=True)
-    write_png(scans / "page3.png", 50, 20, 100)
-
-    program = subprocess.Popen([nimbra], cwd=work, env=env)
-    try:
-        app = wait_for("the main window", lambda: next(
-            (a for a in apps() if find(a, "push button", "Convert") is not None), None))
+    with Session(nimbra, "nimbra-e2e-messages-") as session:
+        scans = session.work / "scans"
+        scans.mkdir()
+        write_png(scans / "page1.png", 40, 30, 0)
+        write_png(scans / "page2.png", 64, 48, 50, broken_data=True)
+        write_png(scans / "page3.png", 50, 20, 100)
+        program = session.start()
+        app = session.main_window(program)
         add_folder(app, scans)
         table = find(app, "tree", "Images to convert")
         wait_for("three rows", lambda: row_count(table) == 3)
@@ -69,14 +62,10 @@ def main():
         (scans / "page1.png").unlink()
         expect_failure(app, table, "File can't be open!",
                        [f"Image 1 of 3: {scans / 'page1.png'}", "The file no longer exists."], 0)
-        assert not (home / "Desktop" / "Image.pdf").exists(), "a PDF was written"
+        assert not (session.desktop / "Image.pdf").exists(), "a PDF was written"
 
         press_in(app, "Close")
         assert program.wait(timeout=TIMEOUT) == 0, "the exit code"
-    finally:
-        if program.poll() is None:
-            program.kill()
-        subprocess.run(["rm", "-rf", str(work)], check=False)
     print("conversion messages end to end: passed")
 
 

@@ -1,22 +1,20 @@
 #!/usr/bin/python3
 """The real nimbra program as a keyboard user and a screen reader meet it, through AT-SPI.
 
-Run inside an X server with a session bus (see RunDesktopProgramTest.sh, which takes this script
+Run inside an X server with a session bus (see RunEndToEnd.sh, which takes this script
 as its second argument). Every step is a key press the X server delivers (the registry's
 synthesized keys), except where a screen reader itself acts (a menu item's action); each step
 checks where the focus is, as a screen reader would read it.
 """
 
 import os
-import pathlib
-import subprocess
 import sys
-import tempfile
 import time
 
 import pyatspi
 
-from DesktopProgramTest import apps, find, nodes, row_count, wait_for, write_png
+from accessible import find, nodes, row_count, wait_for
+from session import Session
 
 TAB, RETURN, ESCAPE, SPACE = 0xFF09, 0xFF0D, 0xFF1B, 0x20
 UP, DOWN, HOME, END, MENU, F10 = 0xFF52, 0xFF54, 0xFF50, 0xFF57, 0xFF67, 0xFFC7
@@ -178,21 +176,10 @@ def check_main_menu(app):
 
 def main():
     nimbra = os.path.abspath(sys.argv[1])
-    work = pathlib.Path(tempfile.mkdtemp(prefix="nimbra-keys-"))
-    home = work / "home"
-    (home / "Desktop").mkdir(parents=True)
-    images = work / "scans"
-    images.mkdir()
-    for i in range(3):
-        write_png(images / f"page{i + 1}.png", 30 + i, 20, i * 40)
-
-    env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="en_US.UTF-8", LC_ALL="")
-    env.pop("LANGUAGE", None)
-    program = subprocess.Popen([nimbra], cwd=work, env=env)
-    try:
-        app = wait_for("the main window", lambda: next(
-            (a for a in apps() if find(a, "push button", "Convert") is not None), None))
+    with Session(nimbra, "nimbra-keys-") as session:
+        images = session.images("scans", [(30, 20), (31, 20), (32, 20)], seed_step=40)
+        program = session.start()
+        app = session.main_window(program)
         frame = find(app, "frame", "Nimbra")
         wait_for("the main window active", lambda: frame.getState().contains(pyatspi.STATE_ACTIVE))
 
@@ -225,9 +212,6 @@ def main():
 
         check_list_menu(app, table)
         check_main_menu(app)
-    finally:
-        if program.poll() is None:
-            program.kill()
     print("keyboard and screen reader end to end: passed")
 
 

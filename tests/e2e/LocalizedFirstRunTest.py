@@ -8,21 +8,21 @@ converts, reads the buttons of the success message (Qt's own "OK" in the languag
 in the home folder and checks it with qpdf; then starts a second copy, whose notice shows Qt's
 "Yes" and "No" in the language, and closes the first copy.
 
-Run inside an X server with a session bus (see RunDesktopProgramTest.sh).
+Run inside an X server with a session bus (see RunEndToEnd.sh).
 """
 
 import os
 import pathlib
 import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ElementTree
 
 import pyatspi
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
 from string_table import read_string_table  # noqa: E402
-from DesktopProgramTest import TIMEOUT, apps, find, nodes, press, press_in, wait_for, write_png
+from accessible import TIMEOUT, apps, find, nodes, press_in, wait_for  # noqa: E402
+from session import Session  # noqa: E402
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 
@@ -73,22 +73,14 @@ def text_of(node):
 def run_language(nimbra, language):
     strings = string_table(language["table"])
     skin = language["skin"]
-    work = pathlib.Path(tempfile.mkdtemp(prefix="nimbra-first-run-"))
-    home = work / "home"  # a fresh account: no desktop folder, no user-dirs.dirs
-    home.mkdir()
-    images = work / "scans"
-    images.mkdir()
-    for i, (w, h) in enumerate([(40, 30), (30, 40)]):
-        write_png(images / f"page{i + 1}.png", w, h, i * 70)
-
-    env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG=language["locale"], LC_ALL="")
-    env.pop("LANGUAGE", None)
-    convert = skin_name(skin, "btnStart")
-    first = subprocess.Popen([nimbra], cwd=work, env=env)
-    try:
-        app = wait_for("the main window", lambda: next(
-            (a for a in apps() if find(a, "push button", convert) is not None), None))
+    # A fresh account: no desktop folder, no user-dirs.dirs.
+    with Session(nimbra, "nimbra-first-run-", locale=language["locale"],
+                 with_desktop=False) as session:
+        home = session.home
+        images = session.images("scans", [(40, 30), (30, 40)], seed_step=70)
+        convert = skin_name(skin, "btnStart")
+        first = session.start()
+        app = session.main_window(first, convert=convert)
         path_field = find(app, "text", skin_name(skin, "EditPath"))
         assert path_field is not None, "no output folder field"
         assert text_of(path_field) == f"{home}/", text_of(path_field)
@@ -112,7 +104,7 @@ def run_language(nimbra, language):
         wait_for("the PDF in the home folder", pdf.exists)
         subprocess.run(["qpdf", "--check", str(pdf)], check=True, stdout=subprocess.DEVNULL)
 
-        second = subprocess.Popen([nimbra], cwd=work, env=env)
+        second = session.start()
         box = message_box(strings[156])
         assert button_names(box) == sorted([language["yes"], language["no"]]), button_names(box)
         press_in(box, language["no"])
@@ -120,9 +112,6 @@ def run_language(nimbra, language):
 
         press_in(app, skin_name(skin, "closebtn"))
         assert first.wait(timeout=TIMEOUT) == 0, "the exit code"
-    finally:
-        if first.poll() is None:
-            first.kill()
     print(f"first run in {language['locale']}: passed")
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The real nimbra while a conversion runs, driven through AT-SPI as a screen reader would.
 
-Run inside an X server with a session bus (see RunDesktopProgramTest.sh). Each scenario starts
+Run inside an X server with a session bus (see RunEndToEnd.sh). Each scenario starts
 nimbra, adds a folder of images made here (enough that converting them takes a while) and
 starts converting; then:
 - every control the job switches off is reported as unavailable, and pressing it through its
@@ -14,19 +14,17 @@ starts converting; then:
 """
 
 import os
-import pathlib
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 import pyatspi
 from Xlib import X, display, protocol
 
-from DesktopProgramTest import TIMEOUT, apps, press, row_count, wait_for
+from accessible import TIMEOUT, press, row_count, wait_for
+from session import Session
 
 IMAGE_COUNT = 240
 COUNTER = re.compile(r"^(\d+) / (\d+)$")
@@ -84,27 +82,27 @@ def write_noise_bmp(path, width, height):
     path.write_bytes(header + os.urandom(row * height))
 
 
-class Session:
-    """One run of nimbra with its own home, images and output folder."""
+class RunningProgram:
+    """A copy of nimbra started for `user` (a session.Session), its images made once in the
+    user's folder; leaving the `with` block ends the copy if it still runs."""
 
-    def __init__(self, nimbra, work):
-        self.work = work
-        self.home = work / "home"
-        self.desktop = self.home / "Desktop"
-        self.desktop.mkdir(parents=True, exist_ok=True)
-        self.images = work / "scans"
+    def __init__(self, user):
+        self.desktop = user.desktop
+        self.images = user.work / "scans"
         if not self.images.exists():
             self.images.mkdir()
             for i in range(IMAGE_COUNT):
                 write_noise_bmp(self.images / f"scan{i:04}.bmp", 400, 300)
-        env = dict(os.environ, HOME=str(self.home), XDG_CONFIG_HOME=str(self.home / ".config"),
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="en_US.UTF-8", LC_ALL="")
-        env.pop("LANGUAGE", None)
-        self.process = subprocess.Popen([nimbra], cwd=work, env=env)
-        self.app = wait_for("the main window", lambda: next(
-            (a for a in apps() if a.get_process_id() == self.process.pid
-             and find(a, "push button", "Convert") is not None), None))
+        self.process = user.start()
+        self.app = user.main_window(self.process)
         self.table = find(self.app, "tree", "Images to convert")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
 
     def close(self):
         if self.process.poll() is None:
@@ -176,14 +174,13 @@ def switched_off_controls(app):
     return found
 
 
-def controls_do_nothing_while_a_conversion_runs(nimbra, work):
-    session = Session(nimbra, work)
-    try:
-        session.add_images()
-        name_field = find(session.app, "text", "Output file name")
+def controls_do_nothing_while_a_conversion_runs(user):
+    with RunningProgram(user) as program:
+        program.add_images()
+        name_field = find(program.app, "text", "Output file name")
         typed_name = name_field.queryText().getText(0, -1)
-        session.start_conversion()
-        controls = switched_off_controls(session.app)
+        program.start_conversion()
+        controls = switched_off_controls(program.app)
         for label, node in controls:
             state = node.getState()
             assert not state.contains(pyatspi.STATE_SENSITIVE), f"{label} is sensitive"
@@ -198,50 +195,45 @@ def controls_do_nothing_while_a_conversion_runs(nimbra, work):
                 node.queryEditableText().setTextContents("typed during the job")
             except NotImplementedError:
                 pass
-        assert session.converting(), \
+        assert program.converting(), \
             f"the conversion ended before every control was pressed: make more than {IMAGE_COUNT}"
-        assert session.counter()[1] == IMAGE_COUNT, f"the counter reads {session.counter()}"
-        assert row_count(session.table) == IMAGE_COUNT, "the list changed"
+        assert program.counter()[1] == IMAGE_COUNT, f"the counter reads {program.counter()}"
+        assert row_count(program.table) == IMAGE_COUNT, "the list changed"
         assert name_field.queryText().getText(0, -1) == typed_name, "the file name changed"
-        frame = next(n for n in nodes(session.app) if n.getRoleName() in ("frame", "window"))
+        frame = next(n for n in nodes(program.app) if n.getRoleName() in ("frame", "window"))
         assert frame.getState().contains(pyatspi.STATE_SHOWING), "the window is hidden"
-        opened = [n.name for b in session.boxes() if b.getState().contains(pyatspi.STATE_SHOWING)
+        opened = [n.name for b in program.boxes() if b.getState().contains(pyatspi.STATE_SHOWING)
                   for n in nodes(b) if n.getRoleName() == "label"]
         assert not opened, f"a dialog opened: {opened}"
 
-        press_in(session.app, "Cancel")
+        press_in(program.app, "Cancel")
         wait_for("the controls back", lambda: all(
             node.getState().contains(pyatspi.STATE_SENSITIVE)
             for label, node in controls if label != "push button Browse…"))
-        session.expect_no_box(3)
-        assert not any(session.desktop.iterdir()), "the cancelled conversion wrote a file"
-        assert row_count(session.table) == IMAGE_COUNT
-        press_in(session.app, "Close")
-        assert session.ended(TIMEOUT) == 0
-    finally:
-        session.close()
+        program.expect_no_box(3)
+        assert not any(program.desktop.iterdir()), "the cancelled conversion wrote a file"
+        assert row_count(program.table) == IMAGE_COUNT
+        press_in(program.app, "Close")
+        assert program.ended(TIMEOUT) == 0
 
 
-def terminating_during_a_conversion_writes_nothing(nimbra, work):
-    output = work / "home" / "Desktop" / "Image.pdf"
+def terminating_during_a_conversion_writes_nothing(user):
+    output = user.desktop / "Image.pdf"
     for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-        session = Session(nimbra, work)
-        try:
+        with RunningProgram(user) as program:
             output.write_bytes(b"the old file")
-            session.add_images()
-            press_in(session.app, "Convert")
-            session.answer("Overwrite the file?", "OK")
-            wait_for("the conversion", session.converting)
-            wait_for("some images done", lambda: (session.counter() or (0, 0))[0] > 0)
+            program.add_images()
+            press_in(program.app, "Convert")
+            program.answer("Overwrite the file?", "OK")
+            wait_for("the conversion", program.converting)
+            wait_for("some images done", lambda: (program.counter() or (0, 0))[0] > 0)
             sent = time.monotonic()
-            session.process.send_signal(number)
-            assert session.ended(10) == 0, f"the exit code after {number.name}"
+            program.process.send_signal(number)
+            assert program.ended(10) == 0, f"the exit code after {number.name}"
             print(f"{number.name}: ended after {time.monotonic() - sent:.1f} s")
             assert output.read_bytes() == b"the old file", f"{number.name} changed the old file"
             assert sorted(p.name for p in output.parent.iterdir()) == ["Image.pdf"], \
                 f"{number.name} left files behind"
-        finally:
-            session.close()
 
 
 def send_window_close(pid):
@@ -267,44 +259,38 @@ def send_window_close(pid):
 CLOSE_QUESTION = "Nimbra will close when the running job has ended."
 
 
-def closing_during_a_conversion_offers_to_cancel(nimbra, work):
-    output = work / "home" / "Desktop" / "Image.pdf"
+def closing_during_a_conversion_offers_to_cancel(user):
+    output = user.desktop / "Image.pdf"
     for cancel in (True, False):
         output.unlink(missing_ok=True)
-        session = Session(nimbra, work)
-        try:
-            session.add_images()
-            session.start_conversion()
-            send_window_close(session.process.pid)
+        with RunningProgram(user) as program:
+            program.add_images()
+            program.start_conversion()
+            send_window_close(program.process.pid)
             if cancel:
-                session.answer(CLOSE_QUESTION, "Yes")
-                assert session.ended(10) == 0
+                program.answer(CLOSE_QUESTION, "Yes")
+                assert program.ended(10) == 0
                 assert not output.exists(), "the cancelled conversion wrote the PDF"
             else:
-                session.answer(CLOSE_QUESTION, "No")
-                assert session.process.poll() is None, "the program ended with the job running"
-                session.answer("Success!", "OK")
-                assert session.ended(TIMEOUT) == 0
+                program.answer(CLOSE_QUESTION, "No")
+                assert program.process.poll() is None, "the program ended with the job running"
+                program.answer("Success!", "OK")
+                assert program.ended(TIMEOUT) == 0
                 subprocess.run(["qpdf", "--check", str(output)], check=True,
                                stdout=subprocess.DEVNULL)
-        finally:
-            session.close()
 
 
 def main():
     nimbra = os.path.abspath(sys.argv[1])
-    work = pathlib.Path(tempfile.mkdtemp(prefix="nimbra-e2e-jobs-"))
     scenarios = [controls_do_nothing_while_a_conversion_runs,
                  terminating_during_a_conversion_writes_nothing,
                  closing_during_a_conversion_offers_to_cancel]
     chosen = [s for s in scenarios if len(sys.argv) < 3 or s.__name__ in sys.argv[2:]]
-    try:
+    with Session(nimbra, "nimbra-e2e-jobs-") as user:
         for scenario in chosen:
             started = time.monotonic()
-            scenario(nimbra, work)
+            scenario(user)
             print(f"{scenario.__name__}: passed in {time.monotonic() - started:.0f} s")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The real nimbra program as a screen reader meets it, through AT-SPI.
 
-Run inside an X server with a session bus (see RunDesktopProgramTest.sh, which takes this script
+Run inside an X server with a session bus (see RunEndToEnd.sh, which takes this script
 as its second argument). Keys are real X key events (the registry's synthesized keys); actions
 are a screen reader's own. It sorts the image list by a column header through the header's action
 and by keyboard, reads every combo box's name, checks what each dialog gives the focus first and
@@ -10,16 +10,14 @@ through the real menu by keyboard.
 """
 
 import os
-import pathlib
-import subprocess
 import sys
-import tempfile
 
 import pyatspi
 
-from DesktopProgramTest import add_folder, apps, english_user, find, nodes, wait_for, write_png
+from accessible import add_folder, find, nodes, wait_for
 from KeyboardAccessTest import (ESCAPE, LIST, RETURN, SPACE, TAB, key, open_menu, tab_to,
                                 wait_focus)
+from session import Session
 
 RIGHT = 0xFF53
 
@@ -165,21 +163,15 @@ def help_without_a_handler_names_the_document(app):
 
 def main():
     nimbra = os.path.abspath(sys.argv[1])
-    work = pathlib.Path(tempfile.mkdtemp(prefix="nimbra-reader-"))
-    home, env = english_user(work)
-    # A desktop without a single application: nothing opens the help document or a web page.
-    empty = work / "no-applications"
-    empty.mkdir()
-    images = work / "scans"
-    images.mkdir()
-    for i, (w, h) in enumerate([(40, 30), (30, 40), (50, 20)]):
-        write_png(images / f"page{i + 1}.png", w, h, i * 50)
-
-    env.update(XDG_DATA_HOME=str(home / ".local" / "share"), XDG_DATA_DIRS=str(empty))
-    program = subprocess.Popen([nimbra], cwd=work, env=env)
-    try:
-        app = wait_for("the main window", lambda: next(
-            (a for a in apps() if find(a, "push button", "Convert") is not None), None))
+    with Session(nimbra, "nimbra-reader-") as session:
+        # A desktop without a single application: nothing opens the help document or a web page.
+        empty = session.work / "no-applications"
+        empty.mkdir()
+        session.env.update(XDG_DATA_HOME=str(session.home / ".local" / "share"),
+                           XDG_DATA_DIRS=str(empty))
+        images = session.images("scans", [(40, 30), (30, 40), (50, 20)])
+        program = session.start()
+        app = session.main_window(program)
         frame = find(app, "frame", "Nimbra")
         wait_for("the main window active", lambda: frame.getState().contains(pyatspi.STATE_ACTIVE))
         add_folder(app, images)
@@ -191,9 +183,6 @@ def main():
         sorts_by_the_headers(app, table)
         names_every_combo_and_focuses_the_first_field(app)
         help_without_a_handler_names_the_document(app)
-    finally:
-        if program.poll() is None:
-            program.kill()
     print("screen reader end to end: passed")
 
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs an end-to-end script (DesktopProgramTest.py unless another is named) against the nimbra
-# binary given: on its own X server (Xvfb) with a session bus and the accessibility bus, as a
-# screen reader would meet the program. Further arguments go to the script.
-#   RunDesktopProgramTest.sh path/to/nimbra [Script.py [ARGS...]]
+# Runs an end-to-end script of this folder against the nimbra binary given: on its own X server
+# (Xvfb) with a session bus and the accessibility bus, as a screen reader would meet the
+# program. Further arguments go to the script.
+#   RunEndToEnd.sh path/to/nimbra Script.py [ARGS...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ -z "${NIMBRA_E2E_INSIDE:-}" ]]; then
@@ -17,5 +17,4 @@ unset QT_QPA_PLATFORM
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # Touch the registry once so that the accessibility bus is up before the program starts.
 /usr/bin/python3 -c 'import pyatspi; pyatspi.Registry.getDesktop(0)'
-script=${2:-DesktopProgramTest.py}
-/usr/bin/python3 "$here/$script" "$1" "${@:3}"
+/usr/bin/python3 "$here/$2" "$1" "${@:3}"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The page preview and the page sizes as a user or a screen reader meets them, through AT-SPI.
 
-Run inside an X server with a session bus (see RunDesktopProgramTest.sh). It starts nimbra, adds
+Run inside an X server with a session bus (see RunEndToEnd.sh). It starts nimbra, adds
 a wide and a tall image, selects each row and hears the preview describe it, opens the page
 settings dialog, chooses US Letter and "Follow each image" and hears the dialog's preview follow
 before anything is saved, saves, converts, and checks each page's MediaBox and where its image
@@ -9,17 +9,16 @@ is drawn with qpdf and pdfinfo.
 """
 
 import os
-import pathlib
 import subprocess
 import sys
-import tempfile
 import time
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from DesktopProgramTest import (TIMEOUT, answer_box, apps, find, nodes, press_in,  # noqa: E402
-                                row_count, wait_for, write_png)
+from accessible import (TIMEOUT, add_folder, answer_box, find, nodes, press_in,  # noqa: E402
+                        row_count, wait_for)
+from session import Session, write_png  # noqa: E402
 
 KEY_DOWN = 0xFF54
 KEY_HOME = 0xFF50
@@ -83,13 +82,16 @@ def page_boxes(pdf):
     return boxes
 
 
-def placements(pdf):
-    """Per page, the first 'a b c d e f cm' of its content: the image's box."""
-    out = pathlib.Path(tempfile.mkdtemp()) / "qdf.pdf"
+def placements(pdf, scratch):
+    """Per page, the first 'a b c d e f cm' of its content: the image's box (read from an
+    uncompressed copy written into the folder `scratch`)."""
+    out = scratch / "qdf.pdf"
     subprocess.run(["qpdf", "--qdf", "--object-streams=disable", str(pdf), str(out)],
                    check=True)
+    text = out.read_bytes().decode("latin-1")
+    out.unlink()
     found = []
-    for line in out.read_bytes().decode("latin-1").splitlines():
+    for line in text.splitlines():
         parts = line.split()
         if len(parts) == 7 and parts[-1] == "cm":
             found.append(tuple(float(v) for v in parts[:6]))
@@ -98,30 +100,16 @@ def placements(pdf):
 
 def main():
     nimbra = os.path.abspath(sys.argv[1])
-    work = pathlib.Path(tempfile.mkdtemp(prefix="nimbra-preview-e2e-"))
-    home = work / "home"
-    (home / "Desktop").mkdir(parents=True)
-    images = work / "photos"
-    images.mkdir()
-    write_png(images / "a-wide.png", 60, 30, 10)
-    write_png(images / "b-tall.png", 30, 60, 90)
-
-    env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="en_US.UTF-8", LC_ALL="")
-    env.pop("LANGUAGE", None)
-    program = subprocess.Popen([nimbra], cwd=work, env=env)
-    try:
-        app = wait_for("the main window", lambda: next(
-            (a for a in apps() if find(a, "push button", "Convert") is not None), None))
+    with Session(nimbra, "nimbra-preview-e2e-") as session:
+        images = session.work / "photos"
+        images.mkdir()
+        write_png(images / "a-wide.png", 60, 30, 10)
+        write_png(images / "b-tall.png", 30, 60, 90)
+        program = session.start()
+        app = session.main_window(program)
         hear(app, "No images yet: an empty A4 portrait page")
 
-        press_in(app, "Add folder…")
-        dialog = wait_for("the folder dialog", lambda: find(app, "dialog", "Add folder:"))
-        field = wait_for("its folder field", lambda: next(
-            (n for n in nodes(dialog) if n.getRoleName() == "text"
-             and n.getState().contains(pyatspi.STATE_EDITABLE)), None))
-        field.queryEditableText().setTextContents(str(images))
-        press_in(dialog, "Choose")
+        add_folder(app, images)
         table = find(app, "tree", "Images to convert")
         wait_for("two rows", lambda: row_count(table) == 2)
 
@@ -147,22 +135,19 @@ def main():
 
         press_in(app, "Convert")
         answer_box("Success!", "OK")
-        pdf = home / "Desktop" / "Image.pdf"
+        pdf = session.desktop / "Image.pdf"
         wait_for("the PDF", pdf.exists)
         subprocess.run(["qpdf", "--check", str(pdf)], check=True, stdout=subprocess.DEVNULL)
         boxes = page_boxes(pdf)
         assert boxes == [(0, 0, 792, 612), (0, 0, 612, 792)], boxes
         # Each image as large as fits on its page, centred: the wide one across the landscape
         # page, the tall one down the portrait page.
-        wide, tall = placements(pdf)[:2]
+        wide, tall = placements(pdf, session.work)[:2]
         assert all(abs(a - b) < 0.01 for a, b in zip(wide, (792, 0, 0, 396, 0, 108))), wide
         assert all(abs(a - b) < 0.01 for a, b in zip(tall, (396, 0, 0, 792, 108, 0))), tall
 
         press_in(app, "Close")
         assert program.wait(timeout=TIMEOUT) == 0, "the exit code"
-    finally:
-        if program.poll() is None:
-            program.kill()
     print("page preview end to end: passed")
 
 
