@@ -23,6 +23,7 @@ import time
 import pyatspi
 from Xlib import X, display, protocol
 
+import accessible
 from accessible import TIMEOUT, press, row_count, wait_for
 from session import Session
 
@@ -57,13 +58,7 @@ def nodes(root, depth=0):
 
 
 def find(root, role, name):
-    for node in nodes(root):
-        try:
-            if node.getRoleName() == role and node.name == name:
-                return node
-        except Exception:
-            continue
-    return None
+    return accessible.find(root, role, name, walk=nodes)
 
 
 def press_in(root, name, role="push button"):

@@ -42,8 +42,9 @@ def apps(name="nimbra"):
     return [app for app in desktop if app is not None and app.name == name]
 
 
-def find(root, role, name):
-    for node in nodes(root):
+def find(root, role, name, walk=nodes):
+    """The first accessible of `role` named `name` that `walk` (nodes by default) meets."""
+    for node in walk(root):
         try:
             if node.getRoleName() == role and node.name == name:
                 return node
