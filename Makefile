@@ -54,7 +54,7 @@ package:
 # Installs the package with apt into a fresh minimal Debian 12 (debootstrap; root and the Debian
 # mirror needed) and runs the installed programs there.
 package-fresh-install: package
-	tests/install/FreshInstallCheck.sh $(PACKAGE_DIR)/nimbra_*.deb $(PACKAGE_DIR)/fresh
+	tests/install/FreshInstallTest.sh $(PACKAGE_DIR)/nimbra_*.deb $(PACKAGE_DIR)/fresh
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

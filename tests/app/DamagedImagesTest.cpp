@@ -3,6 +3,7 @@
 // a message that names it, in the user's language, with its row selected and in view.
 #include "DamagedImageSet.h"
 #include "MainWindowFixture.h"
+#include "QtPaths.h"
 
 namespace nimbra::app::test {
 namespace {
@@ -19,7 +20,7 @@ protected:
 
     void SetOutput() {
         qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget())->setCurrentIndex(2);
-        Edit("EditPath")->setText(Q(dir_.path() / "out"));
+        Edit("EditPath")->setText(QPath(dir_.path() / "out"));
         Edit("outfilename")->setText(QStringLiteral("album"));
     }
 
@@ -29,7 +30,7 @@ protected:
     // Lists the two sound images with `image` between them; false when `image` was refused.
     bool ListBetweenSoundImages(const QString& image) {
         window_->RemoveAllImages();
-        AddImages({Q(dir_.path() / "first.png"), image, Q(dir_.path() / "last.png")});
+        AddImages({QPath(dir_.path() / "first.png"), image, QPath(dir_.path() / "last.png")});
         return ColumnTexts(5).size() == 3;
     }
 
@@ -55,7 +56,7 @@ TEST_F(DamagedImagesTest, AListedImageConvertsOrFailsWithAMessageThatNamesIt) {
     for (const nimbra::test::DamagedImage& damaged :
          nimbra::test::WriteDamagedImageSet((dir_.path() / "damaged").string())) {
         SCOPED_TRACE(damaged.name);
-        const QString path = QString::fromStdString(damaged.path);
+        const QString path = QPath(damaged.path);
         if (!ListBetweenSoundImages(path)) {
             EXPECT_FALSE(ColumnTexts(1).contains(QFileInfo(path).fileName()));
             ++refused;
@@ -94,7 +95,7 @@ TEST_F(DamagedImagesTest, AnImageDeletedAfterAddingIsNamedInTheUsersLanguage) {
         QString image;
         QString gone;
     };
-    const QString path = Q(dir_.path() / "deleted.png");
+    const QString path = QPath(dir_.path() / "deleted.png");
     const Case cases[] = {
         {.language = Language::Chinese,
          .cantOpen = QStringLiteral("文件不可打开"),
@@ -131,7 +132,7 @@ TEST_F(DamagedImagesTest, TheFailingRowIsSelectedAndInView) {
     for (int i = 0; i < 120; ++i) {
         const fs::path image = dir_.path() / ("page" + std::to_string(i) + ".png");
         MakePng(image);
-        images << Q(image);
+        images << QPath(image);
     }
     AddImages(images);
     const int bad = 100;

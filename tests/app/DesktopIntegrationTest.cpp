@@ -5,6 +5,7 @@
 #include "DesktopHandlers.h"
 #include "DialogsFixture.h"
 #include "ProgramFolders.h"
+#include "QtPaths.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -106,8 +107,8 @@ TEST_F(DesktopIntegrationTest, TheDesktopFolderExistsSoTheFirstConversionSucceed
         boxes_.clear();
         Open(Language::English);
         EXPECT_EQ(Find<ui::CComboUI>("ComboOutput")->GetCurSel(), 0) << c.what;
-        EXPECT_EQ(QDir(Edit("EditPath")->text()), QDir(Q(expected))) << c.what;
-        AddImages({Q(dir_.path() / "a.png")});
+        EXPECT_EQ(QDir(Edit("EditPath")->text()), QDir(QPath(expected))) << c.what;
+        AddImages({QPath(dir_.path() / "a.png")});
         Click("btnStart");
         WaitIdle();
         EXPECT_EQ(BoxTexts(), std::vector<QString>{"Success!"}) << c.what;
@@ -118,21 +119,21 @@ TEST_F(DesktopIntegrationTest, TheDesktopFolderExistsSoTheFirstConversionSucceed
 TEST_F(DesktopIntegrationTest, TheDocumentsChoiceFallsBackToTheHomeFolderToo) {
     fs::remove(home_.path() / "Documents");
     qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget())->setCurrentIndex(1);
-    EXPECT_EQ(Edit("EditPath")->text(), Q(home_.path()));
+    EXPECT_EQ(Edit("EditPath")->text(), QPath(home_.path()));
     qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget())->setCurrentIndex(0);
-    EXPECT_EQ(Edit("EditPath")->text(), Q(home_.path() / "Desktop"));
+    EXPECT_EQ(Edit("EditPath")->text(), QPath(home_.path() / "Desktop"));
 }
 
 // ---- where the dialogs open ----
 
 TEST_F(DesktopIntegrationTest, DialogsOpenAtTheDesktopThenAtTheFolderLastUsed) {
-    const QString desktop = Q(home_.path() / "Desktop");
+    const QString desktop = QPath(home_.path() / "Desktop");
     fs::create_directory(dir_.path() / "scans");
     MakePng(dir_.path() / "scans" / "a.png");
     fs::create_directory(dir_.path() / "photos");
     MakePng(dir_.path() / "photos" / "b.png");
-    desktop_.folders = {Q(dir_.path() / "scans"), std::nullopt};
-    desktop_.files = {Q(dir_.path() / "photos" / "b.png"), std::nullopt, std::nullopt};
+    desktop_.folders = {QPath(dir_.path() / "scans"), std::nullopt};
+    desktop_.files = {QPath(dir_.path() / "photos" / "b.png"), std::nullopt, std::nullopt};
     Click("btnAddFolder");
     WaitIdle();
     Click("btnAddFile");
@@ -141,8 +142,9 @@ TEST_F(DesktopIntegrationTest, DialogsOpenAtTheDesktopThenAtTheFolderLastUsed) {
     Click("btnAddFile");
     qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget())->setCurrentIndex(2);
     Click("btnpathbrowse");
-    EXPECT_EQ(desktop_.startFolders, (QStringList{desktop, Q(dir_.path() / "scans"),
-                                                  Q(dir_.path() / "photos"), desktop, desktop}));
+    EXPECT_EQ(desktop_.startFolders,
+              (QStringList{desktop, QPath(dir_.path() / "scans"), QPath(dir_.path() / "photos"),
+                           desktop, desktop}));
 }
 
 TEST_F(DesktopIntegrationTest, TheRealDialogsOpenAtTheFolderAsked) {
@@ -150,11 +152,11 @@ TEST_F(DesktopIntegrationTest, TheRealDialogsOpenAtTheFolderAsked) {
     fs::create_directory(dir_.path() / "files");
     fs::create_directory(dir_.path() / "folders");
     const std::pair<std::unique_ptr<QFileDialog>, QString> dialogs[] = {
-        {MakeImageFileDialog(window_->GetHWND(), Language::English, Q(dir_.path() / "files")),
-         Q(dir_.path() / "files")},
+        {MakeImageFileDialog(window_->GetHWND(), Language::English, QPath(dir_.path() / "files")),
+         QPath(dir_.path() / "files")},
         {MakeFolderDialog(window_->GetHWND(), QStringLiteral("Add folder:"),
-                          Q(dir_.path() / "folders")),
-         Q(dir_.path() / "folders")},
+                          QPath(dir_.path() / "folders")),
+         QPath(dir_.path() / "folders")},
     };
     for (const auto& [dialog, start] : dialogs) {
         dialog->show();
@@ -285,7 +287,7 @@ TEST_F(DesktopIntegrationTest, TheOpenFileDialogListsEverySupportedImageAndNothi
         std::ofstream(dir_.path() / "mixed" / name.toStdString()) << "x";
     }
     const std::unique_ptr<QFileDialog> dialog =
-        MakeImageFileDialog(window_->GetHWND(), Language::English, Q(dir_.path() / "mixed"));
+        MakeImageFileDialog(window_->GetHWND(), Language::English, QPath(dir_.path() / "mixed"));
     dialog->show();
     const QStringList filters = dialog->nameFilters();
     const QString firstSelected = dialog->selectedNameFilter();

@@ -6,6 +6,7 @@
 #include "DialogsFixture.h"
 #include "DocInfoDialog.h"
 #include "ProgressUI.h"
+#include "QtPaths.h"
 
 #include <QSlider>
 
@@ -137,7 +138,7 @@ struct CloseCase {
 
 TEST_F(DialogsTest, TheCloseButtonClosesEveryDialogAndFreesTheMainWindow) {
     MakePng(dir_.path() / "a.png");
-    AddImages({Q(dir_.path() / "a.png")});
+    AddImages({QPath(dir_.path() / "a.png")});
     Find<ui::CListUI>("filelist")->SelectItem(0);
     const CloseCase cases[] = {
         {"page settings", "BtnImageSet", nullptr, "PasswordSetDialog", "btnclose"},
@@ -183,7 +184,7 @@ TEST_F(DialogsTest, ImageInformationShowsEveryRowBesideItsCaptionInOrder) {
     spec.pixelsPerMetreX = 3780; // 96.012 dpi, as a float
     spec.pixelsPerMetreY = 2835; // 72.009 dpi
     nimbra::test::WritePng((dir_.path() / "photo.png").string(), spec);
-    AddImages({Q(dir_.path() / "photo.png")});
+    AddImages({QPath(dir_.path() / "photo.png")});
     Find<ui::CListUI>("filelist")->SelectItem(0);
     Notify("menu_DocInfo");
     auto* info = Dialog<dialogs::DocInfoDialog>("FileInfo");

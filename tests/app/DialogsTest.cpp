@@ -9,6 +9,7 @@
 #include "MyAboutDialog.h"
 #include "NimbraVersion.h"
 #include "PopupMenuWnd.h"
+#include "QtPaths.h"
 #include "SetOutPassword.h"
 #include "SkinValues.h"
 #include "WebpFixtures.h"
@@ -287,6 +288,27 @@ TEST_F(DialogsTest, PageSettingsStoreThePresetTheImageSizeAndTheOrientation) {
     ClickIn(dialog, "BtnCancel");
 }
 
+TEST_F(DialogsTest, PageSettingsStoreWhetherAMultiPageFileGivesItsFirstPageOnly) {
+    window_->Settings().firstPageOnly = true;
+    auto* dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    auto* option = In<ui::COptionUI>(dialog, "OpFirstPageOnly");
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->IsSelected());
+    option->Selected(false);
+    ClickIn(dialog, "BtnSave");
+    QApplication::processEvents();
+    EXPECT_FALSE(window_->Settings().firstPageOnly);
+
+    dialog = OpenPageSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(In<ui::COptionUI>(dialog, "OpFirstPageOnly")->IsSelected());
+    In<ui::COptionUI>(dialog, "OpFirstPageOnly")->Selected(true);
+    ClickIn(dialog, "BtnSave");
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->Settings().firstPageOnly);
+}
+
 TEST_F(DialogsTest, EscapeKeepsTheDialogAndCancelStoresNothing) {
     window_->Settings().rotation = QStringLiteral("45°"); // not an item: shows as 0°
     auto* dialog = OpenPageSettings();
@@ -310,7 +332,7 @@ TEST_F(DialogsTest, ADialogTakesItsCaptionAsTitleAndClosingItByTheWindowManagerF
     EXPECT_FALSE(dialog->GetHWND()->windowTitle().isEmpty());
     // A drop on the disabled main window is refused meanwhile.
     MakePng(dir_.path() / "a.png");
-    EXPECT_FALSE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
+    EXPECT_FALSE(Drop(Find("filelist")->GetWidget(), {QPath(dir_.path() / "a.png")}));
     dialog->GetHWND()->close();
     QApplication::processEvents();
     EXPECT_EQ(Window("PasswordSetDialog"), nullptr);
@@ -346,16 +368,20 @@ TEST_F(DialogsTest, PasswordEditsFollowTheirCheckBoxes) {
     EXPECT_EQ(EditIn(dialog, "EditOwnerPassWord")->text(), QString());
 }
 
+// What is typed into a password and its confirmation; both empty leave the box off.
+struct TypedPassword {
+    const char* entry = "";
+    const char* again = "";
+};
+
 struct PasswordCase {
     const char* what;
-    const char* user; // "" leaves the box off
-    const char* userAgain;
-    const char* owner;
-    const char* ownerAgain;
-    std::vector<unsigned> messages;
-    bool closed;
-    bool encryptUser;
-    bool encryptOwner;
+    TypedPassword user{};
+    TypedPassword owner{};
+    std::vector<unsigned> messages{};
+    bool closed = false;
+    bool encryptUser = false;
+    bool encryptOwner = false;
 };
 
 class PasswordSaveTest : public DialogsTest, public ::testing::WithParamInterface<PasswordCase> {};
@@ -364,17 +390,17 @@ TEST_P(PasswordSaveTest, SavesInItsOrder) {
     const PasswordCase& c = GetParam();
     auto* dialog = OpenPasswords();
     ASSERT_NE(dialog, nullptr);
-    const auto fill = [&](const char* box, const char* entry, const char* again, const char* a,
-                          const char* b) {
-        if (*a == 0 && *b == 0) {
+    const auto fill = [&](const char* box, const char* entry, const char* again,
+                          const TypedPassword& typed) {
+        if (*typed.entry == 0 && *typed.again == 0) {
             return;
         }
         In<ui::COptionUI>(dialog, box)->Selected(true);
-        Type(EditIn(dialog, entry), QString::fromUtf8(a));
-        Type(EditIn(dialog, again), QString::fromUtf8(b));
+        Type(EditIn(dialog, entry), QString::fromUtf8(typed.entry));
+        Type(EditIn(dialog, again), QString::fromUtf8(typed.again));
     };
-    fill("IsEncryptUser", "EditUserPassWord", "EditUserPassAgain", c.user, c.userAgain);
-    fill("IsEncryptOwner", "EditOwnerPassWord", "EditOwnerPassAgain", c.owner, c.ownerAgain);
+    fill("IsEncryptUser", "EditUserPassWord", "EditUserPassAgain", c.user);
+    fill("IsEncryptOwner", "EditOwnerPassWord", "EditOwnerPassAgain", c.owner);
     In<ui::COptionUI>(dialog, "OpLineOut")->Selected(true);
     ClickIn(dialog, "BtnSave");
     EXPECT_EQ(Messages(), c.messages) << c.what;
@@ -387,30 +413,31 @@ TEST_P(PasswordSaveTest, SavesInItsOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Passwords, PasswordSaveTest,
     ::testing::Values(
-        PasswordCase{"nothing selected", "", "", "", "", {110}, true, false, false},
-        PasswordCase{"open password", "pw", "pw", "", "", {110}, true, true, false},
-        PasswordCase{"empty confirmation", "pw", "", "", "", {212}, false, false, false},
-        PasswordCase{"letter case differs", "Pw", "pw", "", "", {211}, false, false, false},
-        PasswordCase{"open stored before the permission is refused",
-                     "pw",
-                     "pw",
-                     "own",
-                     "",
-                     {210},
-                     false,
-                     true,
-                     false},
-        PasswordCase{"permission differs", "", "", "a", "b", {209}, false, false, false},
-        PasswordCase{"both the same but for case",
-                     "Secret",
-                     "Secret",
-                     "sECRET",
-                     "sECRET",
-                     {109},
-                     false,
-                     false,
-                     false},
-        PasswordCase{"both", "open", "open", "perm", "perm", {110}, true, true, true}));
+        PasswordCase{.what = "nothing selected", .messages = {110}, .closed = true},
+        PasswordCase{.what = "open password",
+                     .user = {"pw", "pw"},
+                     .messages = {110},
+                     .closed = true,
+                     .encryptUser = true},
+        PasswordCase{.what = "empty confirmation", .user = {"pw", ""}, .messages = {212}},
+        PasswordCase{.what = "letter case differs", .user = {"Pw", "pw"}, .messages = {211}},
+        PasswordCase{.what = "open stored before the permission is refused",
+                     .user = {"pw", "pw"},
+                     .owner = {"own", ""},
+                     .messages = {210},
+                     .encryptUser = true},
+        PasswordCase{.what = "permission differs", .owner = {"a", "b"}, .messages = {209}},
+        PasswordCase{.what = "both the same but for case",
+                     .user = {"Secret", "Secret"},
+                     .owner = {"sECRET", "sECRET"},
+                     .messages = {109}},
+        PasswordCase{.what = "both",
+                     .user = {"open", "open"},
+                     .owner = {"perm", "perm"},
+                     .messages = {110},
+                     .closed = true,
+                     .encryptUser = true,
+                     .encryptOwner = true}));
 
 TEST_F(DialogsTest, DifferingEntriesAreEmptiedAndTheFirstGetsTheFocus) {
     auto* dialog = OpenPasswords();
@@ -429,7 +456,7 @@ TEST_F(DialogsTest, DifferingEntriesAreEmptiedAndTheFirstGetsTheFocus) {
 
 TEST_F(DialogsTest, SwitchingToJapaneseRebuildsTheWindowAndTheMessages) {
     MakePng(dir_.path() / "a.png");
-    AddImages({Q(dir_.path() / "a.png")});
+    AddImages({QPath(dir_.path() / "a.png")});
     window_->Settings().encryptUser = true;
     Notify("menu_Lang");
     auto* dialog = Window("MyLangDialog");
@@ -479,7 +506,7 @@ TEST_F(DialogsTest, AboutShowsTheVersionAndEachParagraphOnce) {
 
 TEST_F(DialogsTest, ImageInformationReadsTheSelectedFile) {
     MakePng(dir_.path() / "photo.png", 800, 600);
-    AddImages({Q(dir_.path() / "photo.png")});
+    AddImages({QPath(dir_.path() / "photo.png")});
     Notify("menu_DocInfo"); // nothing selected: nothing opens
     EXPECT_EQ(Window("FileInfo"), nullptr);
     Find<ui::CListUI>("filelist")->SelectItem(0);
@@ -498,7 +525,7 @@ TEST_F(DialogsTest, ImageInformationReadsTheSelectedFile) {
 
 TEST_F(DialogsTest, ImageInformationOfAVanishedFileSaysWhy) {
     MakePng(dir_.path() / "gone.png");
-    AddImages({Q(dir_.path() / "gone.png")});
+    AddImages({QPath(dir_.path() / "gone.png")});
     fs::remove(dir_.path() / "gone.png");
     Find<ui::CListUI>("filelist")->SelectItem(0);
     Notify("menu_DocInfo");
@@ -512,58 +539,11 @@ TEST_F(DialogsTest, ImageInformationOfAVanishedFileSaysWhy) {
     EXPECT_EQ(In(info, "Lab1")->GetText(), QStringLiteral("—"));
 }
 
-// ---- menus ----
-
-struct PositionCase {
-    const char* what;
-    QPoint anchor;
-    QSize size;
-    QPoint expected;
-};
-
-TEST(MenuPositionTest, KeepsTheMenuInsideTheWorkArea) {
-    const QRect work(0, 30, 1280, 970); // a panel of 30 pixels at the top
-    const PositionCase cases[] = {
-        {"room enough", {100, 100}, {200, 120}, {100, 100}},
-        {"near the right edge", {1200, 100}, {200, 120}, {1080, 100}},
-        {"near the bottom edge", {100, 950}, {200, 120}, {100, 880}},
-        {"near both", {1250, 990}, {200, 120}, {1080, 880}},
-        {"taller than the work area", {100, 500}, {200, 970}, {100, 0}},
-        {"wider than the work area", {500, 100}, {1400, 120}, {0, 100}},
-        {"above the work area stays", {100, 5}, {200, 120}, {100, 5}},
-        {"exactly at the edge", {1080, 880}, {200, 120}, {1080, 880}},
-    };
-    for (const PositionCase& c : cases) {
-        EXPECT_EQ(dialogs::AdjustMenuPosition(c.anchor, c.size, work), c.expected) << c.what;
-    }
-}
-
-TEST_F(DialogsTest, PageSettingsStoreWhetherAMultiPageFileGivesItsFirstPageOnly) {
-    window_->Settings().firstPageOnly = true;
-    auto* dialog = OpenPageSettings();
-    ASSERT_NE(dialog, nullptr);
-    auto* option = In<ui::COptionUI>(dialog, "OpFirstPageOnly");
-    ASSERT_NE(option, nullptr);
-    EXPECT_TRUE(option->IsSelected());
-    option->Selected(false);
-    ClickIn(dialog, "BtnSave");
-    QApplication::processEvents();
-    EXPECT_FALSE(window_->Settings().firstPageOnly);
-
-    dialog = OpenPageSettings();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(In<ui::COptionUI>(dialog, "OpFirstPageOnly")->IsSelected());
-    In<ui::COptionUI>(dialog, "OpFirstPageOnly")->Selected(true);
-    ClickIn(dialog, "BtnSave");
-    QApplication::processEvents();
-    EXPECT_TRUE(window_->Settings().firstPageOnly);
-}
-
 TEST_F(DialogsTest, ImageInformationDescribesAWebpPhoto) {
     const fs::path webp = dir_.path() / "photo.webp";
     nimbra::test::WriteWebp(webp.string(), {.width = 30, .height = 20, .alpha = true},
                             dir_.path().string());
-    AddImages({Q(webp)});
+    AddImages({QPath(webp)});
     Find<ui::CListUI>("filelist")->SelectItem(0);
     Notify("menu_DocInfo");
     auto* info = Dialog<dialogs::DocInfoDialog>("FileInfo");
@@ -575,6 +555,8 @@ TEST_F(DialogsTest, ImageInformationDescribesAWebpPhoto) {
     EXPECT_EQ(In(info, "Lab8")->GetText(), QStringLiteral("RGBWithAlpha"));
     ClickIn(info, "btnOk");
 }
+
+// ---- menus ----
 
 TEST_F(MenuTest, TheMainMenuOpensBelowTheButtonAndHandsItsChoiceBack) {
     Click("menubtn");
@@ -592,7 +574,7 @@ TEST_F(MenuTest, TheMainMenuOpensBelowTheButtonAndHandsItsChoiceBack) {
 
 TEST_F(MenuTest, TheListMenuEmptiesTheListAndEscapeChoosesNothing) {
     MakePng(dir_.path() / "a.png");
-    AddImages({Q(dir_.path() / "a.png")});
+    AddImages({QPath(dir_.path() / "a.png")});
     QTreeView* view = View();
     const QPoint row = view->visualRect(view->model()->index(0, 1)).center();
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, row);
@@ -619,7 +601,8 @@ TEST_F(MenuTest, TheListMenuOpensFromTheKeyboardAtTheSelectedRowAndKeysChoose) {
     for (const char* name : {"a.png", "b.png", "c.png"}) {
         MakePng(dir_.path() / name);
     }
-    AddImages({Q(dir_.path() / "a.png"), Q(dir_.path() / "b.png"), Q(dir_.path() / "c.png")});
+    AddImages(
+        {QPath(dir_.path() / "a.png"), QPath(dir_.path() / "b.png"), QPath(dir_.path() / "c.png")});
     QTreeView* view = View();
     // Nothing selected: Shift+F10 opens the menu at the list's top-left corner.
     view->setFocus(Qt::OtherFocusReason);
@@ -696,7 +679,7 @@ TEST_F(MenuTest, ReturnOnTheMenuButtonOpensTheMainMenuBelowItAndSpaceChooses) {
 
 TEST_F(MenuTest, ScreenReadersMeetAMenuOfMenuItemsThatTheirActionsChoose) {
     MakePng(dir_.path() / "a.png");
-    AddImages({Q(dir_.path() / "a.png")});
+    AddImages({QPath(dir_.path() / "a.png")});
     View()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(View(), Qt::Key_Menu);
     auto* menu = OpenedMenu("ListMenuWnd");
@@ -735,7 +718,7 @@ TEST_F(MenuTest, ScreenReadersMeetAMenuOfMenuItemsThatTheirActionsChoose) {
 
 TEST_F(MenuTest, AClickOutsideClosesTheMenuWithoutAChoice) {
     MakePng(dir_.path() / "a.png");
-    AddImages({Q(dir_.path() / "a.png")});
+    AddImages({QPath(dir_.path() / "a.png")});
     Click("menubtn");
     ASSERT_NE(OpenedMenu("SysMenuWnd"), nullptr);
     // A press elsewhere, as the window system delivers it: the popup loses it and closes.
@@ -853,7 +836,7 @@ TEST_F(DialogsTest, DialogsHaveAVisibleEdge) {
 // no field; never on the close button of its caption.
 TEST_F(DialogsTest, EveryDialogOpensWithTheFocusOnItsFirstField) {
     MakePng(dir_.path() / "a.png");
-    AddImages({Q(dir_.path() / "a.png")});
+    AddImages({QPath(dir_.path() / "a.png")});
     Find<ui::CListUI>("filelist")->SelectItem(0);
     struct Case {
         const char* open; // a button of the main window, or a menu command
@@ -979,8 +962,8 @@ TEST_F(DialogsTest, TheFileDialogGivesEveryNameTypedAtOnce) {
         QMetaObject::invokeMethod(dialog, "accept");
     });
     SystemDesktopServices desktop;
-    EXPECT_EQ(desktop.ChooseImageFiles(window_->GetHWND(), Language::English, Q(dir_.path())),
-              (QStringList{Q(dir_.path() / "c.png"), Q(dir_.path() / "a.png")}));
+    EXPECT_EQ(desktop.ChooseImageFiles(window_->GetHWND(), Language::English, QPath(dir_.path())),
+              (QStringList{QPath(dir_.path() / "c.png"), QPath(dir_.path() / "a.png")}));
 }
 
 // Several files chosen at once are added one after another, each as if chosen alone.
@@ -988,9 +971,9 @@ TEST_F(DialogsTest, SeveralChosenFilesAreAllAdded) {
     for (const char* name : {"a.png", "b.png", "c.png"}) {
         MakePng(dir_.path() / name);
     }
-    AddImages({Q(dir_.path() / "b.png")});
+    AddImages({QPath(dir_.path() / "b.png")});
     desktop_.fileLists.push_back(
-        {Q(dir_.path() / "a.png"), Q(dir_.path() / "b.png"), Q(dir_.path() / "c.png")});
+        {QPath(dir_.path() / "a.png"), QPath(dir_.path() / "b.png"), QPath(dir_.path() / "c.png")});
     Click("btnAddFile");
     QApplication::processEvents();
     EXPECT_EQ(ColumnTexts(1), (QStringList{"b.png", "a.png", "c.png"}));

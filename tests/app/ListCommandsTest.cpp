@@ -5,6 +5,7 @@
 #include "BmpFixtures.h"
 #include "DialogsFixture.h"
 #include "GifFixtures.h"
+#include "QtPaths.h"
 
 #include <QAccessible>
 #include <QHeaderView>
@@ -55,7 +56,8 @@ TEST_F(ListCommandsTest, EveryListMenuItemMakesItsChange) {
     for (const MenuItemCase& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " on row " + std::to_string(c.selected));
         window_->RemoveAllImages();
-        AddImages({Q(dir_.path() / "1.png"), Q(dir_.path() / "2.png"), Q(dir_.path() / "3.png")});
+        AddImages({QPath(dir_.path() / "1.png"), QPath(dir_.path() / "2.png"),
+                   QPath(dir_.path() / "3.png")});
         List()->SelectItem(c.selected);
         dialogs::PopupMenuWnd* menu = OpenListMenuOn(c.selected);
         ASSERT_NE(menu, nullptr);
@@ -138,8 +140,8 @@ TEST_F(ListCommandsTest, EveryHeaderSortsByItsOwnColumn) {
     gif.width = 30;
     gif.height = 20;
     nimbra::test::WriteGif((dir_.path() / "dirA" / "c.gif").string(), gif);
-    AddImages({Q(dir_.path() / "dirB" / "a.bmp"), Q(dir_.path() / "dirC" / "b.png"),
-               Q(dir_.path() / "dirA" / "c.gif")});
+    AddImages({QPath(dir_.path() / "dirB" / "a.bmp"), QPath(dir_.path() / "dirC" / "b.png"),
+               QPath(dir_.path() / "dirA" / "c.gif")});
     const HeaderCase cases[] = {
         {"hbtnFilename", {"a.bmp", "b.png", "c.gif"}},
         {"hbtnFilePath", {"c.gif", "a.bmp", "b.png"}},
@@ -205,7 +207,7 @@ TEST_F(ListCommandsTest, NoHeaderSortsWhileTheListIsSwitchedOff) {
     for (const char* name : {"b.png", "a.png"}) {
         MakePng(dir_.path() / name);
     }
-    AddImages({Q(dir_.path() / "b.png"), Q(dir_.path() / "a.png")});
+    AddImages({QPath(dir_.path() / "b.png"), QPath(dir_.path() / "a.png")});
     window_->GetHWND()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_->GetHWND()));
     View()->header()->setFocus(Qt::TabFocusReason);
@@ -224,7 +226,7 @@ TEST_F(ListCommandsTest, NoHeaderSortsWhileTheListIsSwitchedOff) {
 
 TEST_F(ListCommandsTest, AMenuOpenedNearTheScreenEdgeStaysOnIt) {
     MakePng(dir_.path() / "a.png");
-    AddImages({Q(dir_.path() / "a.png")});
+    AddImages({QPath(dir_.path() / "a.png")});
     QWidget* main = window_->GetHWND();
     const QRect available = main->screen()->availableGeometry();
     // The list's bottom-right corner at the screen's: a menu there would reach past both edges.
@@ -248,17 +250,17 @@ TEST_F(ListCommandsTest, AMenuOpenedNearTheScreenEdgeStaysOnIt) {
 
 TEST_F(ListCommandsTest, AJobEndingDuringAConversionLeavesTheControlsOff) {
     MakePng(dir_.path() / "a.png");
-    AddImages({Q(dir_.path() / "a.png")});
+    AddImages({QPath(dir_.path() / "a.png")});
     fs::create_directory(dir_.path() / "more");
     MakePng(dir_.path() / "more" / "b.png");
     qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget())->setCurrentIndex(2);
-    Edit("EditPath")->setText(Q(dir_.path()));
+    Edit("EditPath")->setText(QPath(dir_.path()));
     bool checked = false;
     onBox_ = [&](const ui::MessageBoxRequest&) {
         // The conversion waits for this box, so it still runs: a drop starts a second job,
         // which ends first.
         ASSERT_TRUE(window_->IsConversionRunning());
-        ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "more")}));
+        ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {QPath(dir_.path() / "more")}));
         for (int i = 0; i < 500 && window_->RunningJobs() > 1; ++i) {
             QTest::qWait(10);
         }

@@ -18,6 +18,7 @@
 #include "PngFixtures.h"
 #include "ProgramStart.h"
 #include "ProgressUI.h"
+#include "QtPaths.h"
 #include "SkinResources.h"
 #include "TempDir.h"
 #include "UiThread.h"
@@ -42,11 +43,8 @@
 namespace nimbra::app::test {
 
 namespace fs = std::filesystem;
+using nimbra::test::QPath;
 using nimbra::test::TempDir;
-
-inline QString Q(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 inline void MakePng(const fs::path& path, uint32_t width = 5, uint32_t height = 4) {
     nimbra::test::PngSpec spec;
@@ -110,7 +108,7 @@ protected:
 
     void SetUp() override {
         previousDir_ = QDir::currentPath();
-        QDir::setCurrent(Q(dir_.path()));
+        QDir::setCurrent(QPath(dir_.path()));
         // A home of its own with the usual folders, as a set-up desktop has them.
         previousHome_ = qgetenv("HOME");
         previousConfigHome_ = qgetenv("XDG_CONFIG_HOME");

@@ -7,6 +7,7 @@
 #include "ImagelittleUI.h"
 #include "MainWindowFixture.h"
 #include "PdfTools.h"
+#include "QtPaths.h"
 #include "UiTestSupport.h"
 
 #include <QAbstractItemView>
@@ -62,7 +63,7 @@ TEST_F(MainWindowTest, ALayoutWithoutAControlItNeedsShowsTheNoticeAndTakesNothin
     MakePng(dir_.path() / "a.png");
     window_.reset();
     ui::ClearResourceZip();
-    ui::SetResourcePath(Q(dir_.path()));
+    ui::SetResourcePath(QPath(dir_.path()));
     window_ = std::make_unique<CNimbra>(desktop_);
     window_->Create(nullptr, QStringLiteral("Nimbra"), ui::WindowKind::Frame,
                     QRect(0, 0, 700, 450));
@@ -72,7 +73,7 @@ TEST_F(MainWindowTest, ALayoutWithoutAControlItNeedsShowsTheNoticeAndTakesNothin
     EXPECT_EQ(window_->GetPaintManager().GetRoot()->GetText(),
               QStringLiteral("The skin file Nimbramain.xml cannot be read."));
     EXPECT_EQ(Find("filelist"), nullptr);
-    Drop(window_->GetHWND(), {Q(dir_.path() / "a.png")});
+    Drop(window_->GetHWND(), {QPath(dir_.path() / "a.png")});
     window_->HandleListKey(Qt::Key_Delete);
     window_->ChooseOutputFolder(2);
     QApplication::processEvents();
@@ -109,11 +110,11 @@ TEST_F(MainWindowTest, TheFolderChoiceFillsThePathAndSwitchesTheBrowseButton) {
 
 TEST_F(MainWindowTest, BrowsingSetsThePathAndCancellingKeepsIt) {
     qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget())->setCurrentIndex(2);
-    desktop_.folders = {Q(dir_.path()), std::nullopt};
+    desktop_.folders = {QPath(dir_.path()), std::nullopt};
     Click("btnpathbrowse");
-    EXPECT_EQ(Edit("EditPath")->text(), Q(dir_.path()));
+    EXPECT_EQ(Edit("EditPath")->text(), QPath(dir_.path()));
     Click("btnpathbrowse");
-    EXPECT_EQ(Edit("EditPath")->text(), Q(dir_.path()));
+    EXPECT_EQ(Edit("EditPath")->text(), QPath(dir_.path()));
     EXPECT_EQ(desktop_.folderTitles.first(), QStringLiteral("Select output folder:"));
 }
 
@@ -122,8 +123,8 @@ TEST_F(MainWindowTest, BrowsingSetsThePathAndCancellingKeepsIt) {
 TEST_F(MainWindowTest, TheFileDialogAddsAnImageAndRefusesItTwice) {
     MakePng(dir_.path() / "100%.png", 8, 3);
     std::ofstream(dir_.path() / "notes.png") << "not an image";
-    desktop_.files = {Q(dir_.path() / "100%.png"), std::nullopt, Q(dir_.path() / "100%.png"),
-                      Q(dir_.path() / "notes.png")};
+    desktop_.files = {QPath(dir_.path() / "100%.png"), std::nullopt,
+                      QPath(dir_.path() / "100%.png"), QPath(dir_.path() / "notes.png")};
     Click("btnAddFile");
     Click("btnAddFile"); // cancelled
     Click("btnAddFile");
@@ -135,7 +136,7 @@ TEST_F(MainWindowTest, TheFileDialogAddsAnImageAndRefusesItTwice) {
     EXPECT_EQ(Cell(0, 2), QStringLiteral("3"));
     EXPECT_EQ(Cell(0, 3), QStringLiteral("8"));
     EXPECT_EQ(Cell(0, 4), QStringLiteral("PNG"));
-    EXPECT_EQ(Cell(0, 5), Q(dir_.path()) + u'/');
+    EXPECT_EQ(Cell(0, 5), QPath(dir_.path()) + u'/');
     // A file the probe cannot read is still listed from the dialog.
     EXPECT_EQ(ColumnTexts(4).last(), QStringLiteral("Other type"));
     EXPECT_EQ(Cell(1, 2), QStringLiteral("0"));
@@ -151,7 +152,7 @@ TEST_F(MainWindowTest, AFolderFromTheFolderDialogIsAddedInNaturalOrder) {
     for (const char* name : {"p10.png", "p2.png", "p1.png"}) {
         MakePng(dir_.path() / "scans" / name);
     }
-    desktop_.folders = {Q(dir_.path() / "scans"), Q(dir_.path() / "scans"), std::nullopt};
+    desktop_.folders = {QPath(dir_.path() / "scans"), QPath(dir_.path() / "scans"), std::nullopt};
     Click("btnAddFolder");
     WaitIdle();
     EXPECT_EQ(ColumnTexts(1), (QStringList{"p1.png", "p2.png", "p10.png"}));
@@ -171,7 +172,7 @@ TEST_F(MainWindowTest, FilesDroppedOnAnEditAreAddedAndNotTakenAsText) {
     MakePng(dir_.path() / "more" / "b.png");
     QLineEdit* name = Edit("outfilename");
     const QString before = name->text();
-    ASSERT_TRUE(Drop(name, {Q(dir_.path() / "a.png"), Q(dir_.path() / "more")}));
+    ASSERT_TRUE(Drop(name, {QPath(dir_.path() / "a.png"), QPath(dir_.path() / "more")}));
     WaitIdle();
     EXPECT_EQ(name->text(), before);
     EXPECT_EQ(ColumnTexts(1), (QStringList{"a.png", "b.png"}));
@@ -187,14 +188,14 @@ TEST_F(MainWindowTest, WhileAJobRunsTheSixteenControlsAreDeafAndComeBackAfter) {
     const auto& deaf = kSwitchedOffByJobs;
     MakePng(dir_.path() / "a.png");
     const bool wasEnabled = Find("btnpathbrowse")->IsEnabled();
-    ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
+    ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {QPath(dir_.path() / "a.png")}));
     for (const char* name : deaf) {
         EXPECT_FALSE(Find(name)->IsMouseEnabled()) << name;
     }
     EXPECT_TRUE(Find("minbtn")->IsMouseEnabled());
     EXPECT_EQ(Find("btnpathbrowse")->IsEnabled(), wasEnabled); // look unchanged
     // A click on a deaf button does nothing.
-    desktop_.files = {Q(dir_.path() / "a.png")};
+    desktop_.files = {QPath(dir_.path() / "a.png")};
     Click("btnAddFile");
     EXPECT_EQ(desktop_.files.size(), 1u);
     WaitIdle();
@@ -234,7 +235,7 @@ TEST_F(MainWindowTest, AJobThatThrowsGivesTheControlsBackAndSaysWhy) {
     const WarningLog log;
     // The job's thread throws as the folder scan appends the image.
     window_->Images().SetAppendedCallback([] { throw std::runtime_error("no row for the image"); });
-    ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path())}));
+    ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {QPath(dir_.path())}));
     EXPECT_FALSE(Find("closebtn")->IsMouseEnabled());
     WaitIdle();
     for (const char* name : kSwitchedOffByJobs) {
@@ -280,7 +281,7 @@ TEST_F(MainWindowTest, AfterAJobEveryControlIsReachableAndTheFocusIsBack) {
     list->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(list->hasFocus());
     MakePng(dir_.path() / "a.png");
-    ASSERT_TRUE(Drop(list, {Q(dir_.path() / "a.png")}));
+    ASSERT_TRUE(Drop(list, {QPath(dir_.path() / "a.png")}));
     // Out of reach while the job runs, and the focus moved on.
     EXPECT_FALSE(list->isEnabled());
     EXPECT_FALSE(list->hasFocus());
@@ -296,14 +297,14 @@ TEST_F(MainWindowTest, AfterAJobEveryControlIsReachableAndTheFocusIsBack) {
 TEST_F(MainWindowTest, ADisabledWindowRefusesDropsAndCloseRequests) {
     MakePng(dir_.path() / "a.png");
     window_->EnableWindow(false);
-    EXPECT_FALSE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
+    EXPECT_FALSE(Drop(Find("filelist")->GetWidget(), {QPath(dir_.path() / "a.png")}));
     EXPECT_FALSE(window_->GetHWND()->close());
     QApplication::processEvents();
     EXPECT_NE(window_->GetHWND(), nullptr);
     EXPECT_FALSE(window_->IsQuitRequested());
     EXPECT_EQ(window_->RunningJobs(), 0);
     window_->EnableWindow(true);
-    EXPECT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
+    EXPECT_TRUE(Drop(Find("filelist")->GetWidget(), {QPath(dir_.path() / "a.png")}));
     WaitIdle();
     EXPECT_EQ(View()->model()->rowCount(), 1);
 }
@@ -317,7 +318,8 @@ protected:
         MakePng(dir_.path() / "b.png", 10, 2);
         MakePng(dir_.path() / "a.png", 9, 30);
         MakePng(dir_.path() / "C.png", 11, 1);
-        AddImages({Q(dir_.path() / "b.png"), Q(dir_.path() / "a.png"), Q(dir_.path() / "C.png")});
+        AddImages({QPath(dir_.path() / "b.png"), QPath(dir_.path() / "a.png"),
+                   QPath(dir_.path() / "C.png")});
     }
     ui::CListUI* List() { return Find<ui::CListUI>("filelist"); }
 };
@@ -337,8 +339,8 @@ TEST_F(ListWindowTest, SwitchedOffControlsRefuseEveryWayInAndKeepTheirLook) {
     }
     window_->EnableControls(false);
     // Answers that a dialog of Add images, Add folder or Browse would take.
-    desktop_.files = {Q(dir_.path() / "a.png")};
-    desktop_.folders = {Q(dir_.path())};
+    desktop_.files = {QPath(dir_.path() / "a.png")};
+    desktop_.folders = {QPath(dir_.path())};
     ui::CPaintManagerUI& manager = window_->GetPaintManager();
     for (const char* name : kSwitchedOffByJobs) {
         QWidget* widget = Find(name)->GetWidget();
@@ -454,7 +456,7 @@ TEST_F(ListWindowTest, ADoubleClickOpensTheImage) {
     const QRect cell = view->visualRect(view->model()->index(1, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(desktop_.opened, QStringList{Q(dir_.path() / "a.png")});
+    EXPECT_EQ(desktop_.opened, QStringList{QPath(dir_.path() / "a.png")});
 }
 
 // ---- converting ----
@@ -465,7 +467,7 @@ protected:
         ListWindowTest::SetUp();
         fs::create_directory(dir_.path() / "out");
         qobject_cast<QComboBox*>(Find("ComboOutput")->GetWidget())->setCurrentIndex(2);
-        Edit("EditPath")->setText(Q(dir_.path() / "out"));
+        Edit("EditPath")->setText(QPath(dir_.path() / "out"));
         Edit("outfilename")->setText(QStringLiteral("album"));
     }
     std::string Output() const { return (dir_.path() / "out" / "album.pdf").string(); }
@@ -479,11 +481,11 @@ TEST_F(ConvertWindowTest, StartWritesThePdfAndTheSettingsFile) {
     EXPECT_TRUE(nimbra::test::QpdfCheck(Output()));
     EXPECT_EQ(nimbra::test::PdfInfo(Output()).at("Pages"), "3");
     EXPECT_EQ(nimbra::test::PdfImages(Output()).size(), 3u);
-    QFile settings(Q(dir_.path() / "OutPutSet.ini"));
+    QFile settings(QPath(dir_.path() / "OutPutSet.ini"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(settings.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("album.pdf"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(Q(dir_.path() / "out") + u'/')) << text.toStdString();
+    EXPECT_TRUE(text.contains(QPath(dir_.path() / "out") + u'/')) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("50"))) << text.toStdString();
     EXPECT_EQ(window_->Settings().imageScale, QStringLiteral("100"));
     EXPECT_FALSE(window_->IsConversionRunning());
@@ -519,7 +521,7 @@ TEST_F(ConvertWindowTest, PasswordsNeverReachTheSettingsFileAndGoWithTheConversi
     EXPECT_EQ(BoxTexts(), std::vector<QString>{"Success!"});
     EXPECT_TRUE(nimbra::test::PdfInfo(Output()).empty());
     EXPECT_TRUE(nimbra::test::QpdfCheck(Output(), "open-s3cret"));
-    QFile settings(Q(dir_.path() / "OutPutSet.ini"));
+    QFile settings(QPath(dir_.path() / "OutPutSet.ini"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settings.readAll().contains("s3cret"));
     const ConversionSettings& after = window_->Settings();
@@ -545,12 +547,12 @@ TEST_F(MainWindowTest, TheHelpDocumentFollowsTheStringLanguage) {
 }
 
 TEST_F(ConvertWindowTest, AMissingFolderEmptiesThePathField) {
-    Edit("EditPath")->setText(Q(dir_.path() / "nowhere"));
+    Edit("EditPath")->setText(QPath(dir_.path() / "nowhere"));
     Click("btnStart");
     WaitIdle();
     EXPECT_EQ(BoxTexts(), std::vector<QString>{"Invalid path"});
     EXPECT_EQ(Edit("EditPath")->text(), QString());
-    EXPECT_FALSE(QFile::exists(Q(dir_.path() / "OutPutSet.ini")));
+    EXPECT_FALSE(QFile::exists(QPath(dir_.path() / "OutPutSet.ini")));
 }
 
 TEST_F(ConvertWindowTest, TheOverwriteQuestionNamesTheFileAndCancelKeepsIt) {
@@ -674,13 +676,13 @@ TEST_F(ListWindowTest, RebuildingTheSkinEmptiesTheListAndReadsTheSettingsAgain) 
     EXPECT_EQ(Find("btnStart")->GetText(), QStringLiteral("変換開始"));
     EXPECT_EQ(StringLangId(), 1041);
     // The new controls work: a drop adds to the new list.
-    AddImages({Q(dir_.path() / "a.png")});
+    AddImages({QPath(dir_.path() / "a.png")});
     EXPECT_EQ(View()->model()->rowCount(), 1);
 }
 
 TEST_F(MainWindowTest, TheProgressBarShowsWhileAJobRuns) {
     MakePng(dir_.path() / "a.png");
-    ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {Q(dir_.path() / "a.png")}));
+    ASSERT_TRUE(Drop(Find("filelist")->GetWidget(), {QPath(dir_.path() / "a.png")}));
     EXPECT_TRUE(Find("progress")->IsVisible());
     EXPECT_FALSE(Find("btnCancel")->IsVisible()); // only a conversion can be cancelled
     WaitIdle();
@@ -695,7 +697,7 @@ TEST_F(MainWindowTest, OnlyImagelittleWithItsExactNameIsMade) {
     EXPECT_EQ(static_cast<ImagelittleUI*>(made.get())->GetCount(), 1);
     // Where "imagelittle.xml" cannot be built, the container stays empty.
     ui::ClearResourceZip();
-    ui::SetResourcePath(Q(dir_.path()));
+    ui::SetResourcePath(QPath(dir_.path()));
     std::unique_ptr<ui::CControlUI> empty(
         callback.CreateCustomControl(QStringLiteral("imagelittle")));
     EXPECT_EQ(static_cast<ImagelittleUI*>(empty.get())->GetCount(), 0);

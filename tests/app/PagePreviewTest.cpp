@@ -8,6 +8,7 @@
 #include "PagePreviewUI.h"
 #include "PdfDocument.h"
 #include "PreviewLoader.h"
+#include "QtPaths.h"
 
 #include <QImage>
 #include <QPainter>
@@ -41,7 +42,7 @@ TEST_F(PagePreviewTest, FollowsTheSelectionTheListAndTheSettings) {
 
     MakePng(dir_.path() / "wide.png", 40, 20);
     MakePng(dir_.path() / "tall.png", 20, 40);
-    AddImages({Q(dir_.path() / "wide.png"), Q(dir_.path() / "tall.png")});
+    AddImages({QPath(dir_.path() / "wide.png"), QPath(dir_.path() / "tall.png")});
     // Nothing selected: the first image.
     EXPECT_EQ(Described(),
               QStringLiteral("Page 1 of 2, A4 portrait, image 40 × 20 placed at 100 %"));
@@ -58,7 +59,7 @@ TEST_F(PagePreviewTest, FollowsTheSelectionTheListAndTheSettings) {
               QStringLiteral("Page 1 of 2, US Letter landscape, image 40 × 20 placed at 80 %"));
 
     // A file gone since it was added shows its error, not a blank.
-    ASSERT_TRUE(QFile::remove(Q(dir_.path() / "tall.png")));
+    ASSERT_TRUE(QFile::remove(QPath(dir_.path() / "tall.png")));
     Select(1);
     EXPECT_EQ(Described(), QStringLiteral("Page 2 of 2: tall.png cannot be opened or read."));
 }
@@ -72,7 +73,7 @@ TEST_F(PagePreviewTest, SpeaksTheUsersLanguage) {
 
 TEST_F(PagePreviewTest, TheDialogPreviewFollowsItsFieldsBeforeSave) {
     MakePng(dir_.path() / "wide.png", 40, 20);
-    AddImages({Q(dir_.path() / "wide.png")});
+    AddImages({QPath(dir_.path() / "wide.png")});
     Described();
     Click("BtnImageSet");
     dialogs::ImageSetDialog* dialog = nullptr;
@@ -116,21 +117,6 @@ struct AgreementCase {
     bool turnedJpeg; // a JPEG recorded as turned a quarter, else a plain PNG
 };
 
-pdf::PageOptions Options(float w, float h, float l, float t, float r, float b, float scale,
-                         int rotation, pdf::PageOrientation orientation) {
-    pdf::PageOptions page;
-    page.pageWidth = w;
-    page.pageHeight = h;
-    page.marginLeft = l;
-    page.marginTop = t;
-    page.marginRight = r;
-    page.marginBottom = b;
-    page.scalePercent = scale;
-    page.rotation = rotation;
-    page.orientation = orientation;
-    return page;
-}
-
 // The box of the dark pixels of `page` in `image`: the image's, not the page's light margin
 // lines.
 QRect DarkBox(const QImage& image, const QRect& page) {
@@ -163,7 +149,7 @@ TEST_P(PreviewAgreementTest, ImageBoxMatchesTheRenderedPage) {
     } else {
         QImage solid(150, 100, QImage::Format_RGB888);
         solid.fill(QColor(20, 40, 120));
-        ASSERT_TRUE(solid.save(QString::fromStdString(image)));
+        ASSERT_TRUE(solid.save(QPath(image)));
     }
     pdf::DocumentOptions document;
     document.page = c.options;
@@ -221,15 +207,32 @@ TEST_P(PreviewAgreementTest, ImageBoxMatchesTheRenderedPage) {
 }
 
 using O = pdf::PageOrientation;
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PreviewAgreementTest,
-    ::testing::Values(AgreementCase{"MarginsScaleAndRotation",
-                                    Options(400, 300, 20, 30, 60, 10, 80, 90, O::AsSet), false},
-                      AgreementCase{"RecordedOrientationAndTheRule",
-                                    Options(400, 300, 40, 0, 0, 20, 100, 0, O::Auto), true},
-                      AgreementCase{"UpsideDownLandscape",
-                                    Options(300, 400, 0, 0, 0, 0, 60, 180, O::Landscape), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PreviewAgreementTest,
+                         ::testing::Values(AgreementCase{.name = "MarginsScaleAndRotation",
+                                                         .options = {.pageWidth = 400,
+                                                                     .pageHeight = 300,
+                                                                     .marginLeft = 20,
+                                                                     .marginTop = 30,
+                                                                     .marginRight = 60,
+                                                                     .marginBottom = 10,
+                                                                     .scalePercent = 80,
+                                                                     .rotation = 90},
+                                                         .turnedJpeg = false},
+                                           AgreementCase{.name = "RecordedOrientationAndTheRule",
+                                                         .options = {.pageWidth = 400,
+                                                                     .pageHeight = 300,
+                                                                     .marginLeft = 40,
+                                                                     .marginBottom = 20,
+                                                                     .orientation = O::Auto},
+                                                         .turnedJpeg = true},
+                                           AgreementCase{.name = "UpsideDownLandscape",
+                                                         .options = {.pageWidth = 300,
+                                                                     .pageHeight = 400,
+                                                                     .scalePercent = 60,
+                                                                     .rotation = 180,
+                                                                     .orientation = O::Landscape},
+                                                         .turnedJpeg = false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace nimbra::app::test

@@ -3,6 +3,7 @@
 #include "PreviewLoader.h"
 
 #include "MainWindowFixture.h"
+#include "QtPaths.h"
 
 namespace nimbra::app::test {
 namespace {
@@ -15,8 +16,8 @@ TEST(PreviewLoaderTest, ARequestMadeWhenAPictureIsReadyWaitsForTheOneThatWaited)
     TempDir dir;
     MakePng(dir.path() / "first.png", 8, 6);
     MakePng(dir.path() / "selected.png", 6, 8);
-    const QString first = Q(dir.path() / "first.png");
-    const QString selected = Q(dir.path() / "selected.png");
+    const QString first = QPath(dir.path() / "first.png");
+    const QString selected = QPath(dir.path() / "selected.png");
 
     dialogs::PreviewLoader loader;
     QStringList ready;

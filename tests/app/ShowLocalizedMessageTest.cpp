@@ -1,10 +1,9 @@
 #include "ShowLocalizedMessage.h"
 
+#include "EventLoop.h"
 #include "LocalizedString.h"
 #include "MessageBox.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -86,15 +85,7 @@ TEST_F(LocalizedMessages, AWorkerThreadWaitsForTheBoxShownOnTheUiThread) {
         ShowLocalizedMessage(nullptr, 156, 161, ui::kMbYesNo | ui::kMbDefButton2);
         done = true;
     });
-    QEventLoop loop;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (done) {
-            loop.quit();
-        }
-    });
-    timer.start(5);
-    loop.exec();
+    test::RunEventsUntil(done);
     worker.join();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, QStringLiteral("Program has been running."));

@@ -2,6 +2,7 @@
 
 #include "SingleInstance.h"
 
+#include "QtPaths.h"
 #include "TempDir.h"
 
 #include <QString>
@@ -12,16 +13,14 @@
 namespace nimbra::app {
 namespace {
 
-QString Folder(const nimbra::test::TempDir& dir) {
-    return QString::fromStdString(dir.path().string());
-}
+using nimbra::test::QPath;
 
 TEST(SingleInstanceTest, ASecondCopyIsRefusedUntilTheFirstHasEnded) {
     nimbra::test::TempDir dir;
-    auto first = std::make_unique<SingleInstance>(Folder(dir));
+    auto first = std::make_unique<SingleInstance>(QPath(dir.path()));
     ASSERT_TRUE(first->TryAcquire());
     EXPECT_TRUE(first->LockPath().endsWith(QStringLiteral("/Nimbra.exe.lock")));
-    SingleInstance second(Folder(dir));
+    SingleInstance second(QPath(dir.path()));
     EXPECT_FALSE(second.TryAcquire());
     first.reset();
     EXPECT_TRUE(second.TryAcquire());
@@ -33,13 +32,13 @@ TEST(SingleInstanceTest, ALockLeftByACopyThatDiedIsTakenOver) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // A copy that takes the lock and dies without giving it back.
-        SingleInstance crashed(Folder(dir));
+        SingleInstance crashed(QPath(dir.path()));
         _exit(crashed.TryAcquire() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    SingleInstance next(Folder(dir));
+    SingleInstance next(QPath(dir.path()));
     EXPECT_TRUE(next.TryAcquire());
 }
 

@@ -7,6 +7,7 @@
 #include "LocalizedString.h"
 #include "PdfTools.h"
 #include "PngFixtures.h"
+#include "QtPaths.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -21,11 +22,8 @@ namespace nimbra {
 namespace {
 
 namespace fs = std::filesystem;
+using test::QPath;
 using test::TempDir;
-
-QString Q(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -111,10 +109,10 @@ protected:
             test::PngSpec spec;
             spec.width = 6 + static_cast<uint32_t>(i);
             test::WritePng(image.string(), spec);
-            host.images << Q(image);
+            host.images << QPath(image);
         }
         fs::create_directory(dir.path() / "out");
-        host.folder = Q(dir.path() / "out");
+        host.folder = QPath(dir.path() / "out");
         host.name = QStringLiteral("book");
         ResetConversionSettings(host.settings);
         host.settings.imageScale = QStringLiteral("80");
@@ -163,7 +161,7 @@ class ConversionCheckTest : public ConversionJobTest,
 
 TEST_P(ConversionCheckTest, FailsWithItsMessageAndKeepsTheSettings) {
     const CheckCase& c = GetParam();
-    host.folder = *c.folder ? Q(dir.path() / c.folder) : QString();
+    host.folder = *c.folder ? QPath(dir.path() / c.folder) : QString();
     host.name = QString::fromUtf8(c.name);
     const ConversionSettings before = host.settings;
     EXPECT_EQ(RunConversion(host), ConversionEnding::FailedCheck) << c.what;
@@ -221,7 +219,7 @@ TEST_F(ConversionJobTest, ConfirmingTheOverwriteReplacesTheFile) {
 
 TEST_F(ConversionJobTest, AMissingImageShowsFileCantBeOpenAndKeepsEverything) {
     std::ofstream(Output()) << "precious";
-    const QString vanished = Q(dir.path() / "vanished.png");
+    const QString vanished = QPath(dir.path() / "vanished.png");
     host.images.insert(1, vanished);
     const ConversionSettings before = host.settings;
     EXPECT_EQ(RunConversion(host), ConversionEnding::Error);

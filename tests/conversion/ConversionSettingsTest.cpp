@@ -1,5 +1,6 @@
 #include "ConversionSettings.h"
 
+#include "QtPaths.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 
 namespace nimbra {
 namespace {
+
+using nimbra::test::QPath;
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -62,9 +65,8 @@ ConversionSettings Customised() {
 class ConversionSettingsTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    SettingsLocations locations{QString::fromStdString(dir.file("OutPutSet.ini")),
-                                QString::fromStdString(dir.file("Desktop/")),
-                                QString::fromStdString(dir.file("Documents/"))};
+    SettingsLocations locations{QPath(dir.file("OutPutSet.ini")), QPath(dir.file("Desktop/")),
+                                QPath(dir.file("Documents/"))};
 
     LoadedOutput loadFile(const QByteArray& content, ConversionSettings& settings) {
         WriteAll(locations.settingsFile, content);
@@ -328,7 +330,7 @@ TEST_F(ConversionSettingsTest, SaveThenLoadRoundTripsAndKeepsForeignLines) {
 }
 
 TEST_F(ConversionSettingsTest, FailedSaveReportsFalseAndKeepsTheOldFile) {
-    const QString blocked = QString::fromStdString(dir.file("plain"));
+    const QString blocked = QPath(dir.file("plain"));
     WriteAll(blocked, "not a folder");
     EXPECT_FALSE(SaveConversionSettings(blocked + "/OutPutSet.ini", Customised(), "a.pdf", "/x/"));
 
@@ -375,7 +377,7 @@ TEST(PageOptionsFromTest, EachTextBecomesItsOwnOption) {
 TEST(PlatformSettingsTest, UsesTheCurrentDirectoryAndTheUserFolders) {
     test::TempDir home;
     test::TempDir work;
-    const QString homePath = QString::fromStdString(home.path().string());
+    const QString homePath = QPath(home.path());
     ASSERT_EQ(::setenv("HOME", home.path().c_str(), 1), 0);
     ASSERT_EQ(::setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1), 0);
     ASSERT_EQ(::chdir(work.path().c_str()), 0);
@@ -393,7 +395,7 @@ TEST(PlatformSettingsTest, UsesTheCurrentDirectoryAndTheUserFolders) {
 
     // Folders renamed in user-dirs.dirs are followed.
     std::filesystem::create_directories(home.path() / "config");
-    WriteAll(QString::fromStdString(home.file("config/user-dirs.dirs")),
+    WriteAll(QPath(home.file("config/user-dirs.dirs")),
              "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
     std::filesystem::create_directories(home.path() / "Schreibtisch");
     std::filesystem::create_directories(home.path() / "Dokumente");

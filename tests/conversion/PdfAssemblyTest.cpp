@@ -2,6 +2,7 @@
 
 #include "BmpFixtures.h"
 #include "PdfTools.h"
+#include "QtPaths.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 namespace nimbra {
 namespace {
 
+using test::QPath;
 using test::TempDir;
 
 // A BMP of one colour (its source pixels in `source`).
@@ -29,7 +31,7 @@ std::string WriteOneColourBmp(const TempDir& dir, const std::string& name, uint3
 }
 
 QString Folder(const TempDir& dir) {
-    return QString::fromStdString(dir.path().string() + "/");
+    return QPath(dir.path()) + "/";
 }
 
 // The box of the pixels that are not white, in rendered pixels: left, top, right, bottom.
@@ -50,7 +52,7 @@ TEST(PdfAssemblyTest, EveryPageHasTheRotationAndTheDocumentTheProducer) {
     TempDir dir;
     AssemblyInputs inputs;
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
-        inputs.imagePaths << QString::fromStdString(WriteOneColourBmp(dir, name, 6, 4));
+        inputs.imagePaths << QPath(WriteOneColourBmp(dir, name, 6, 4));
     }
     inputs.options.page.rotation = 270;
     const auto document = AssemblePdf(inputs);
@@ -84,8 +86,7 @@ TEST(PdfAssemblyTest, MarginsAndScalePlaceTheImageOpaqueWithoutAGraphicsState) {
     TempDir work;
     AssemblyInputs inputs;
     test::SourceImage source;
-    inputs.imagePaths << QString::fromStdString(
-        WriteOneColourBmp(dir, "wide.bmp", 30, 20, &source));
+    inputs.imagePaths << QPath(WriteOneColourBmp(dir, "wide.bmp", 30, 20, &source));
     pdf::PageOptions& page = inputs.options.page;
     page.pageWidth = 300;
     page.pageHeight = 200;

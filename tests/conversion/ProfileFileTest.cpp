@@ -1,5 +1,6 @@
 #include "ProfileFile.h"
 
+#include "QtPaths.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -11,8 +12,10 @@
 namespace nimbra {
 namespace {
 
+using nimbra::test::QPath;
+
 QByteArray ReadAll(const std::string& path) {
-    QFile file(QString::fromStdString(path));
+    QFile file(QPath(path));
     if (!file.open(QIODevice::ReadOnly)) {
         return "<unreadable>";
     }
@@ -163,7 +166,7 @@ TEST(ProfileDocumentTest, WrittenValuesReadBackUnchanged) {
 
 TEST(ProfileFileTest, MissingFileReadsAsEmptyAndIsCreated) {
     test::TempDir dir;
-    const QString path = QString::fromStdString(dir.file("OutPutSet.ini"));
+    const QString path = QPath(dir.file("OutPutSet.ini"));
     EXPECT_EQ(ReadProfileFile(path).status, ProfileFileContent::Status::Missing);
     EXPECT_EQ(ReadProfileString(path, u"A", u"k", "default", 100), "default");
 
@@ -179,7 +182,7 @@ TEST(ProfileFileTest, WritesByReplacingTheFileAndLeavesNoTemporaryFile) {
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
 
-    ASSERT_TRUE(WriteProfileString(QString::fromStdString(file), "A", "k", "2"));
+    ASSERT_TRUE(WriteProfileString(QPath(file), "A", "k", "2"));
 
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
@@ -196,16 +199,13 @@ TEST(ProfileFileTest, FailedWritesReportFalseAndKeepTheFile) {
     test::TempDir dir;
     // A path below a regular file cannot be created, even by root.
     WriteAll(dir.file("plain"), "x");
-    EXPECT_FALSE(
-        WriteProfileString(QString::fromStdString(dir.file("plain/OutPutSet.ini")), "A", "k", "v"));
-    EXPECT_FALSE(WriteProfileString(QString::fromStdString(dir.file("absent/OutPutSet.ini")), "A",
-                                    "k", "v"));
+    EXPECT_FALSE(WriteProfileString(QPath(dir.file("plain/OutPutSet.ini")), "A", "k", "v"));
+    EXPECT_FALSE(WriteProfileString(QPath(dir.file("absent/OutPutSet.ini")), "A", "k", "v"));
 
     // A value that cannot be held leaves the existing file as it was.
     const std::string file = dir.file("OutPutSet.ini");
     WriteAll(file, "[A]\nk=1\n");
-    EXPECT_FALSE(WriteProfileStrings(QString::fromStdString(file),
-                                     {{"A", "k", "2"}, {"B", "k", "line\nbreak"}}));
+    EXPECT_FALSE(WriteProfileStrings(QPath(file), {{"A", "k", "2"}, {"B", "k", "line\nbreak"}}));
     EXPECT_EQ(ReadAll(file), "[A]\nk=1\n");
 
     // A file without any write permission is write-protected, also for root.
@@ -214,7 +214,7 @@ TEST(ProfileFileTest, FailedWritesReportFalseAndKeepTheFile) {
                                                   std::filesystem::perms::group_read |
                                                   std::filesystem::perms::others_read}) {
         std::filesystem::permissions(file, mode);
-        EXPECT_FALSE(WriteProfileString(QString::fromStdString(file), "A", "k", "3"));
+        EXPECT_FALSE(WriteProfileString(QPath(file), "A", "k", "3"));
         EXPECT_EQ(ReadAll(file), "[A]\nk=1\n");
         EXPECT_EQ(std::filesystem::status(file).permissions(), mode);
     }
@@ -224,27 +224,24 @@ TEST(ProfileFileTest, OnlyRegularFilesOfModestSizeAreUsed) {
     test::TempDir dir;
     const std::string fifo = dir.file("fifo.ini");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(ReadProfileFile(QString::fromStdString(fifo)).status,
-              ProfileFileContent::Status::Unusable);
-    EXPECT_FALSE(WriteProfileString(QString::fromStdString(fifo), "A", "k", "v"));
+    EXPECT_EQ(ReadProfileFile(QPath(fifo)).status, ProfileFileContent::Status::Unusable);
+    EXPECT_FALSE(WriteProfileString(QPath(fifo), "A", "k", "v"));
 
-    EXPECT_EQ(ReadProfileFile(QString::fromStdString(dir.path().string())).status,
-              ProfileFileContent::Status::Unusable);
-    EXPECT_FALSE(WriteProfileString(QString::fromStdString(dir.path().string()), "A", "k", "v"));
+    EXPECT_EQ(ReadProfileFile(QPath(dir.path())).status, ProfileFileContent::Status::Unusable);
+    EXPECT_FALSE(WriteProfileString(QPath(dir.path()), "A", "k", "v"));
 
     const std::string large = dir.file("large.ini");
     QByteArray content = "[A]\nk=1\n";
     content.append(kMaxProfileFileSize, ';');
     WriteAll(large, content);
-    EXPECT_EQ(ReadProfileString(QString::fromStdString(large), u"A", u"k", "default", 100),
-              "default");
-    EXPECT_FALSE(WriteProfileString(QString::fromStdString(large), "A", "k", "2"));
+    EXPECT_EQ(ReadProfileString(QPath(large), u"A", u"k", "default", 100), "default");
+    EXPECT_FALSE(WriteProfileString(QPath(large), "A", "k", "2"));
     EXPECT_EQ(ReadAll(large), content);
 
     const std::string limit = dir.file("limit.ini");
     content.truncate(kMaxProfileFileSize);
     WriteAll(limit, content);
-    EXPECT_EQ(ReadProfileString(QString::fromStdString(limit), u"A", u"k", "default", 100), "1");
+    EXPECT_EQ(ReadProfileString(QPath(limit), u"A", u"k", "default", 100), "1");
 }
 
 } // namespace

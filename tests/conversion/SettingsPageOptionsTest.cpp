@@ -4,6 +4,7 @@
 #include "SettingsPageOptions.h"
 
 #include "ConversionSettings.h"
+#include "QtPaths.h"
 #include "TempDir.h"
 
 #include <climits>
@@ -15,10 +16,12 @@
 namespace nimbra {
 namespace {
 
+using nimbra::test::QPath;
+
 pdf::DocumentOptions ThroughConversionSettings(const std::string& path) {
     ConversionSettings settings;
     SettingsLocations locations = PlatformSettingsLocations();
-    locations.settingsFile = QString::fromStdString(path);
+    locations.settingsFile = QPath(path);
     LoadConversionSettings(settings, locations);
     pdf::DocumentOptions document;
     document.page = PageOptionsFrom(settings);

@@ -4,6 +4,7 @@
 #include "ImageAdding.h"
 
 #include "PngFixtures.h"
+#include "QtPaths.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -15,11 +16,8 @@ namespace nimbra {
 namespace {
 
 namespace fs = std::filesystem;
+using test::QPath;
 using test::TempDir;
-
-QString Q(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 void MakePng(const fs::path& path, uint32_t width = 4, uint32_t height = 3) {
     test::PngSpec spec;
@@ -69,10 +67,10 @@ TEST(ScanFolderTest, AddsTheImagesDirectlyInTheFolderInNaturalOrder) {
 
     ImageList list;
     JobProgress progress;
-    EXPECT_EQ(ScanFolder(list, Q(dir.path()), &progress), 3);
+    EXPECT_EQ(ScanFolder(list, QPath(dir.path()), &progress), 3);
     EXPECT_EQ(Names(list), (QStringList{"Page1.png", "page2.png", "page10.png"}));
     const ImageEntry second = *list.At(1);
-    EXPECT_EQ(second.folder, Q(dir.path()) + u'/');
+    EXPECT_EQ(second.folder, QPath(dir.path()) + u'/');
     EXPECT_EQ(second.rows, 7u);
     EXPECT_EQ(second.columns, 9u);
     EXPECT_EQ(second.imageType, 0u);
@@ -80,7 +78,7 @@ TEST(ScanFolderTest, AddsTheImagesDirectlyInTheFolderInNaturalOrder) {
     EXPECT_EQ(progress.total.load(), 4); // the text file is a candidate too
 
     // A second scan finds nothing new and says so by its count.
-    EXPECT_EQ(ScanFolder(list, Q(dir.path()) + u'/'), 0);
+    EXPECT_EQ(ScanFolder(list, QPath(dir.path()) + u'/'), 0);
     EXPECT_EQ(list.Count(), 3);
 }
 
@@ -96,11 +94,12 @@ TEST(AddDroppedPathsTest, ASecondFileAlreadyListedGivesOneMessage) {
         MakePng(dir.path() / name);
     }
     ImageList list;
-    list.Append(RecordForPath(Q(dir.path() / "b.png")));
+    list.Append(RecordForPath(QPath(dir.path() / "b.png")));
     Recorded recorded;
-    AddDroppedPaths(list,
-                    {Q(dir.path() / "a.png"), Q(dir.path() / "b.png"), Q(dir.path() / "c.png")},
-                    recorded.Sink());
+    AddDroppedPaths(
+        list,
+        {QPath(dir.path() / "a.png"), QPath(dir.path() / "b.png"), QPath(dir.path() / "c.png")},
+        recorded.Sink());
     EXPECT_EQ(Names(list), (QStringList{"b.png", "a.png", "c.png"}));
     EXPECT_EQ(recorded.messages, std::vector<unsigned>{kMsgAlreadyListed});
 }
@@ -118,9 +117,9 @@ TEST(AddDroppedPathsTest, FoldersAreScannedFilesProbedAndBadFilesSkippedSilently
     ImageList list;
     Recorded recorded;
     AddDroppedPaths(list,
-                    {Q(dir.path() / "scans"), Q(dir.path() / "broken.png"),
-                     Q(dir.path() / "locked.png"), Q(dir.path() / "empty"),
-                     Q(dir.path() / "scans" / "more")},
+                    {QPath(dir.path() / "scans"), QPath(dir.path() / "broken.png"),
+                     QPath(dir.path() / "locked.png"), QPath(dir.path() / "empty"),
+                     QPath(dir.path() / "scans" / "more")},
                     recorded.Sink());
     // Only the folder's own image, then the read-only file dropped by itself, then the
     // subfolder dropped as well; the empty folder gives message 174.
@@ -133,8 +132,8 @@ TEST(AddDroppedPathsTest, AFolderWhoseImagesAreAllListedGivesMessage174) {
     MakePng(dir.path() / "x.png");
     ImageList list;
     Recorded recorded;
-    AddDroppedPaths(list, {Q(dir.path())}, recorded.Sink());
-    AddDroppedPaths(list, {Q(dir.path())}, recorded.Sink());
+    AddDroppedPaths(list, {QPath(dir.path())}, recorded.Sink());
+    AddDroppedPaths(list, {QPath(dir.path())}, recorded.Sink());
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(recorded.messages, std::vector<unsigned>{kMsgNoNewImage});
 }

@@ -116,10 +116,10 @@ TEST(MoveSelectedTest, UpAndDownStopAtTheEnds) {
 struct KeyCase {
     const char* what;
     ListKey key;
-    int selection;
+    int selection; // -1: none
     int rows;
-    bool converting;
-    ListKeyAction expected;
+    bool converting = false;
+    ListKeyAction expected{};
 };
 
 class ListKeyTest : public ::testing::TestWithParam<KeyCase> {};
@@ -133,30 +133,57 @@ using Kind = ListKeyAction::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Keys, ListKeyTest,
     ::testing::Values(
-        KeyCase{"Delete removes the selection",
-                ListKey::Delete,
-                1,
-                3,
-                false,
-                {Kind::RemoveSelected, -1}},
-        KeyCase{"Delete without selection", ListKey::Delete, -1, 3, false, {}},
-        KeyCase{"Up moves up", ListKey::Up, 2, 3, false, {Kind::Select, 1}},
-        KeyCase{"Up on the first row wraps", ListKey::Up, 0, 3, false, {Kind::Select, 2}},
-        KeyCase{"Up without selection", ListKey::Up, -1, 3, false, {}},
-        KeyCase{"Down moves down", ListKey::Down, 0, 3, false, {Kind::Select, 1}},
-        KeyCase{"Down on the last row wraps", ListKey::Down, 2, 3, false, {Kind::Select, 0}},
-        KeyCase{"Down without selection selects the first",
-                ListKey::Down,
-                -1,
-                3,
-                false,
-                {Kind::Select, 0}},
-        KeyCase{"Down in an empty list", ListKey::Down, -1, 0, false, {}},
-        KeyCase{"Up in an empty list", ListKey::Up, -1, 0, false, {}},
-        KeyCase{"other keys", ListKey::Other, 1, 3, false, {}},
-        KeyCase{"Delete while converting", ListKey::Delete, 1, 3, true, {}},
-        KeyCase{"Up while converting", ListKey::Up, 1, 3, true, {}},
-        KeyCase{"Down while converting", ListKey::Down, 1, 3, true, {}}));
+        KeyCase{.what = "Delete removes the selection",
+                .key = ListKey::Delete,
+                .selection = 1,
+                .rows = 3,
+                .expected = {Kind::RemoveSelected, -1}},
+        KeyCase{
+            .what = "Delete without selection", .key = ListKey::Delete, .selection = -1, .rows = 3},
+        KeyCase{.what = "Up moves up",
+                .key = ListKey::Up,
+                .selection = 2,
+                .rows = 3,
+                .expected = {Kind::Select, 1}},
+        KeyCase{.what = "Up on the first row wraps",
+                .key = ListKey::Up,
+                .selection = 0,
+                .rows = 3,
+                .expected = {Kind::Select, 2}},
+        KeyCase{.what = "Up without selection", .key = ListKey::Up, .selection = -1, .rows = 3},
+        KeyCase{.what = "Down moves down",
+                .key = ListKey::Down,
+                .selection = 0,
+                .rows = 3,
+                .expected = {Kind::Select, 1}},
+        KeyCase{.what = "Down on the last row wraps",
+                .key = ListKey::Down,
+                .selection = 2,
+                .rows = 3,
+                .expected = {Kind::Select, 0}},
+        KeyCase{.what = "Down without selection selects the first",
+                .key = ListKey::Down,
+                .selection = -1,
+                .rows = 3,
+                .expected = {Kind::Select, 0}},
+        KeyCase{.what = "Down in an empty list", .key = ListKey::Down, .selection = -1, .rows = 0},
+        KeyCase{.what = "Up in an empty list", .key = ListKey::Up, .selection = -1, .rows = 0},
+        KeyCase{.what = "other keys", .key = ListKey::Other, .selection = 1, .rows = 3},
+        KeyCase{.what = "Delete while converting",
+                .key = ListKey::Delete,
+                .selection = 1,
+                .rows = 3,
+                .converting = true},
+        KeyCase{.what = "Up while converting",
+                .key = ListKey::Up,
+                .selection = 1,
+                .rows = 3,
+                .converting = true},
+        KeyCase{.what = "Down while converting",
+                .key = ListKey::Down,
+                .selection = 1,
+                .rows = 3,
+                .converting = true}));
 
 } // namespace
 } // namespace nimbra

@@ -1,5 +1,6 @@
 #include "ProbeImage.h"
 
+#include "QtPaths.h"
 #include "TempDir.h"
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 
 namespace nimbra {
 namespace {
+
+using nimbra::test::QPath;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -83,7 +86,7 @@ Bytes TinyBmp(uint32_t columns, uint32_t rows) {
 class ProbeImageTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    QString folder = QString::fromStdString(dir.path().string()) + "/";
+    QString folder = QPath(dir.path()) + "/";
 
     void write(const QString& name, const Bytes& bytes) {
         std::ofstream out((dir.path() / name.toStdString()).string(), std::ios::binary);

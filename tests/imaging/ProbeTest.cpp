@@ -21,19 +21,6 @@ struct ProbeCase {
     ImageInfo expected;
 };
 
-ImageInfo Expect(GraphicType type, uint32_t columns, uint32_t rows, int bpc, int bpp,
-                 Compression compression, ColorSpace space) {
-    ImageInfo info;
-    info.type = type;
-    info.columns = columns;
-    info.rows = rows;
-    info.bitsPerComponent = bpc;
-    info.bitsPerPixel = bpp;
-    info.compression = compression;
-    info.colorSpace = space;
-    return info;
-}
-
 ImageInfo With(ImageInfo info, const std::function<void(ImageInfo&)>& change) {
     change(info);
     return info;
@@ -57,10 +44,22 @@ std::vector<ProbeCase> PngAndJpegCases() {
         return spec;
     };
     const auto pngInfo = [](int depth, int channels, ColorSpace space) {
-        return Expect(GraphicType::Png, 9, 4, depth, depth * channels, Compression::Flate, space);
+        return ImageInfo{.type = GraphicType::Png,
+                         .rows = 4,
+                         .columns = 9,
+                         .bitsPerComponent = depth,
+                         .bitsPerPixel = depth * channels,
+                         .compression = Compression::Flate,
+                         .colorSpace = space};
     };
     const auto jpegInfo = [](int components, ColorSpace space) {
-        return Expect(GraphicType::Jpeg, 16, 8, 8, 8 * components, Compression::Dct, space);
+        return ImageInfo{.type = GraphicType::Jpeg,
+                         .rows = 8,
+                         .columns = 16,
+                         .bitsPerComponent = 8,
+                         .bitsPerPixel = 8 * components,
+                         .compression = Compression::Dct,
+                         .colorSpace = space};
     };
     auto withAlpha = [](ImageInfo& i) { i.hasAlpha = true; };
     return {

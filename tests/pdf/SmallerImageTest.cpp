@@ -143,16 +143,21 @@ ImageWriter OneBitTiffWriter(TiffColour colour, TiffCompression compression) {
     };
 }
 
+// The image as pdfimages -list shows it: its "enc", "color" and "bpc".
+struct Listed {
+    const char* encoding;
+    const char* color;
+    int bits;
+};
+
 struct KindCase {
     const char* name;
     const char* fileName;
     ImageWriter write;
     Stored stored;
-    const char* encoding; // pdfimages' "enc" of the image
-    const char* color;    // pdfimages' "color"
-    int bits;
-    bool downscaled; // to the target size; else the image's own size
-    bool softMask;
+    Listed listed;
+    bool downscaled = false; // to the target size; else the image's own size
+    bool softMask = false;
     int orientation = 1;
 };
 
@@ -161,55 +166,37 @@ const KindCase kKinds[] = {
      .fileName = "photo.jpg",
      .write = JpegWriter(Photo(1400, 1000)),
      .stored = Stored::Jpeg,
-     .encoding = "jpeg",
-     .color = "rgb",
-     .bits = 8,
-     .downscaled = true,
-     .softMask = false},
+     .listed = {"jpeg", "rgb", 8},
+     .downscaled = true},
     {.name = "PhotoJpegBelowTarget",
      .fileName = "small.jpg",
      .write = JpegWriter(Photo(500, 350)),
      .stored = Stored::AsOriginal,
-     .encoding = "jpeg",
-     .color = "rgb",
-     .bits = 8,
-     .downscaled = false,
-     .softMask = false},
+     .listed = {"jpeg", "rgb", 8}},
     {.name = "SidewaysJpegAboveTarget",
      .fileName = "sideways.jpg",
      .write = JpegWriter(Photo(1000, 1400, JpegColor::Rgb, 6)),
      .stored = Stored::Jpeg,
-     .encoding = "jpeg",
-     .color = "rgb",
-     .bits = 8,
+     .listed = {"jpeg", "rgb", 8},
      .downscaled = true,
-     .softMask = false,
      .orientation = 6},
     {.name = "CmykJpeg",
      .fileName = "cmyk.jpg",
      .write = JpegWriter(Photo(1400, 1000, JpegColor::Cmyk)),
      .stored = Stored::Jpeg,
-     .encoding = "jpeg",
-     .color = "cmyk",
-     .bits = 8,
-     .downscaled = true,
-     .softMask = false},
+     .listed = {"jpeg", "cmyk", 8},
+     .downscaled = true},
     {.name = "Png16Bit",
      .fileName = "deep.png",
      .write = PhotoPngWriter(PngColor::Rgb, 16),
      .stored = Stored::Jpeg,
-     .encoding = "jpeg",
-     .color = "rgb",
-     .bits = 8,
-     .downscaled = true,
-     .softMask = false},
+     .listed = {"jpeg", "rgb", 8},
+     .downscaled = true},
     {.name = "PngWithAlpha",
      .fileName = "alpha.png",
      .write = PhotoPngWriter(PngColor::Rgba, 8),
      .stored = Stored::Jpeg,
-     .encoding = "jpeg",
-     .color = "rgb",
-     .bits = 8,
+     .listed = {"jpeg", "rgb", 8},
      .downscaled = true,
      .softMask = true},
     {.name = "PaletteGif16Colours",
@@ -219,38 +206,22 @@ const KindCase kKinds[] = {
              return test::WriteGif(p, test::GifSpec{.width = 900, .height = 700, .colorBits = 4});
          },
      .stored = Stored::AsOriginal,
-     .encoding = "image",
-     .color = "index",
-     .bits = 8,
-     .downscaled = false,
-     .softMask = false},
+     .listed = {"image", "index", 8}},
     {.name = "OneBitTiff",
      .fileName = "scan.tif",
      .write = OneBitTiffWriter(TiffColour::MinIsBlack, TiffCompression::None),
      .stored = Stored::Group4,
-     .encoding = "ccitt",
-     .color = "gray",
-     .bits = 1,
-     .downscaled = false,
-     .softMask = false},
+     .listed = {"ccitt", "gray", 1}},
     {.name = "Group4Tiff",
      .fileName = "fax.tif",
      .write = OneBitTiffWriter(TiffColour::MinIsWhite, TiffCompression::CcittG4),
      .stored = Stored::AsOriginal,
-     .encoding = "ccitt",
-     .color = "gray",
-     .bits = 1,
-     .downscaled = false,
-     .softMask = false},
+     .listed = {"ccitt", "gray", 1}},
     {.name = "Jbig2",
      .fileName = "scan.jb2",
      .write = [](const std::string& p) { return test::WriteJbig2(p, {}); },
      .stored = Stored::AsOriginal,
-     .encoding = "jbig2",
-     .color = "gray",
-     .bits = 1,
-     .downscaled = false,
-     .softMask = false},
+     .listed = {"jbig2", "gray", 1}},
 };
 
 class SmallerKindTest : public test::EmbeddingFixtureWithParam<KindCase> {
@@ -274,9 +245,9 @@ TEST_P(SmallerKindTest, StoresWhatTheTableSays) {
     ASSERT_EQ(rows.size(), c.softMask ? 2u : 1u);
     const test::PdfImageRow& row = rows[0];
     EXPECT_EQ(row.type, "image");
-    EXPECT_EQ(row.encoding, c.encoding);
-    EXPECT_EQ(row.color, c.color);
-    EXPECT_EQ(row.bitsPerComponent, c.bits);
+    EXPECT_EQ(row.encoding, c.listed.encoding);
+    EXPECT_EQ(row.color, c.listed.color);
+    EXPECT_EQ(row.bitsPerComponent, c.listed.bits);
     const TargetSize target =
         SmallerTargetSize(OptionsFor(ImageQuality::Smaller).page,
                           PageImage{source.width, source.height, c.orientation}, kTargetDpi);

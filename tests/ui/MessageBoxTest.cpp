@@ -1,10 +1,10 @@
 #include "MessageBox.h"
 
+#include "EventLoop.h"
 #include "UiTestSupport.h"
 #include "UiThread.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -17,18 +17,7 @@
 namespace nimbra::ui {
 namespace {
 
-// Runs the event loop until `done` is set.
-void SpinUntil(const std::atomic<bool>& done) {
-    QEventLoop loop;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (done) {
-            loop.quit();
-        }
-    });
-    timer.start(5);
-    loop.exec();
-}
+using test::RunEventsUntil;
 
 struct RecordedBox {
     QWidget* owner;
@@ -84,7 +73,7 @@ TEST_F(MessageBoxes, ABoxFromAWorkerIsShownOnTheUiThreadAndBlocksTheWorker) {
                                             QStringLiteral("提示"), kMbYesNo | kMbDefButton2));
         done = true;
     });
-    SpinUntil(done);
+    RunEventsUntil(done);
     worker.join();
     EXPECT_EQ(workerAnswer, MessageBoxAnswer::No);
     ASSERT_EQ(boxes_.size(), 1u);
@@ -176,7 +165,7 @@ TEST(RunOnUiThread, RunsTheTaskOnTheUiThreadBeforeReturning) {
         finishedBeforeReturn = finished;
         done = true;
     });
-    SpinUntil(done);
+    RunEventsUntil(done);
     worker.join();
     EXPECT_TRUE(ranOnUi);
     EXPECT_TRUE(finishedBeforeReturn);

@@ -1,5 +1,6 @@
 #include "SkinResources.h"
 
+#include "QtPaths.h"
 #include "SkinArchive.h"
 #include "TempDir.h"
 #include "UiTestSupport.h"
@@ -10,6 +11,8 @@
 
 namespace nimbra::ui {
 namespace {
+
+using nimbra::test::QPath;
 
 TEST(SkinEntryName, RefusesNamesThatLeaveTheArchive) {
     const struct {
@@ -68,7 +71,7 @@ TEST_F(SkinResources, GivesNoNameWithoutArchive) {
 
 TEST_F(SkinResources, ReadsLooseFilesOnlyInsideTheResourceFolder) {
     test::TempDir dir;
-    const QString root = QString::fromStdString(dir.path().string());
+    const QString root = QPath(dir.path());
     QFile secret(root + QStringLiteral("/secret.txt"));
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write("secret");

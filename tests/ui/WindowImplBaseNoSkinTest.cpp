@@ -1,3 +1,4 @@
+#include "QtPaths.h"
 #include "SkinResources.h"
 #include "TempDir.h"
 #include "WindowImplBase.h"
@@ -6,6 +7,8 @@
 
 namespace nimbra::ui {
 namespace {
+
+using nimbra::test::QPath;
 
 class EmptyDialog : public WindowImplBase {
 public:
@@ -25,7 +28,7 @@ private:
 TEST(NoSkin, WindowExistsWithoutTreeNotifierOrSkinLoaded) {
     ClearResourceZip();
     test::TempDir dir;
-    EmptyDialog dialog(QString::fromStdString(dir.path().string()));
+    EmptyDialog dialog(QPath(dir.path()));
     ASSERT_NE(dialog.Create(nullptr, QStringLiteral("empty")), nullptr);
     EXPECT_EQ(dialog.GetPaintManager().GetRoot(), nullptr);
     EXPECT_EQ(dialog.skinLoaded, 0);

@@ -1,7 +1,8 @@
+#include "DialogBuilder.h"
+
 #include "ButtonUI.h"
 #include "ComboUI.h"
 #include "ContainerUI.h"
-#include "DialogBuilder.h"
 #include "EditUI.h"
 #include "ListUI.h"
 #include "PaintManagerUI.h"

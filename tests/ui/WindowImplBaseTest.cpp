@@ -1,10 +1,12 @@
+#include "WindowImplBase.h"
+
 #include "ButtonUI.h"
 #include "ControlUI.h"
 #include "EditUI.h"
+#include "QtPaths.h"
 #include "SkinResources.h"
 #include "TempDir.h"
 #include "UiTestSupport.h"
-#include "WindowImplBase.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -13,6 +15,8 @@
 
 namespace nimbra::ui {
 namespace {
+
+using nimbra::test::QPath;
 
 // A dialog on the demo skin that reports what happens to it.
 class DemoDialog : public WindowImplBase {
@@ -231,11 +235,10 @@ TEST_F(Windows, FallsBackToTheCompiledInArchiveWhenNoneIsSet) {
     ClearResourceZip();
     test::TempDir empty;
     DemoDialog::Log log;
-    auto* dialog = new DemoDialog(log, true, QString::fromStdString(empty.path().string()));
+    auto* dialog = new DemoDialog(log, true, QPath(empty.path()));
     OpenModalDialog(owner_, dialog, QStringLiteral("dialog"));
     EXPECT_FALSE(CPaintManagerUI::GetResourceZip().isEmpty());
-    EXPECT_EQ(CPaintManagerUI::GetResourcePath(),
-              QString::fromStdString(empty.path().string()) + u'/');
+    EXPECT_EQ(CPaintManagerUI::GetResourcePath(), QPath(empty.path()) + u'/');
     EXPECT_NE(dialog->GetPaintManager().FindControl(QStringLiteral("filelist")), nullptr);
     EXPECT_EQ(log.skinLoaded, 1);
     dialog->CloseDialog();

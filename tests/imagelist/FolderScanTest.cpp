@@ -1,5 +1,7 @@
-#include "BmpFixtures.h"
 #include "FolderScan.h"
+
+#include "BmpFixtures.h"
+#include "QtPaths.h"
 #include "TempDir.h"
 
 #include <QStringList>
@@ -9,6 +11,8 @@
 
 namespace nimbra {
 namespace {
+
+using nimbra::test::QPath;
 
 TEST(FolderScanTest, NaturalOrderComparesDigitRunsAsNumbersAndIgnoresCase) {
     QStringList names = {"page10.png", "Page2.png",   "page1.png",  "page02b.png",
@@ -31,7 +35,7 @@ TEST(FolderScanTest, SkipsFoldersHiddenReadOnlyAndSpecialFiles) {
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0666), 0);
     std::filesystem::create_symlink(dir.file("b2.bmp"), dir.path() / "link.bmp");
 
-    const QStringList found = ListFolderCandidates(QString::fromStdString(dir.path().string()));
+    const QStringList found = ListFolderCandidates(QPath(dir.path()));
     // The probe decides what is an image; the scan offers every plain, visible, writable file.
     EXPECT_EQ(found, (QStringList{"b2.bmp", "b10.bmp", "link.bmp", "notes.txt"}));
 }

@@ -4,7 +4,7 @@
 # an image from another folder (the PDF is checked by qpdf outside); nimbra, when the package has
 # it, starts (offscreen) and is still running after five seconds.
 #
-# Usage (as root, with the Debian mirror reachable): FreshInstallCheck.sh PACKAGE.deb WORK_DIR
+# Usage (as root, with the Debian mirror reachable): FreshInstallTest.sh PACKAGE.deb WORK_DIR
 # WORK_DIR keeps the pristine system between runs (WORK_DIR/pristine); each run installs into a
 # fresh copy of it (WORK_DIR/root), removed at the end.
 set -euo pipefail
