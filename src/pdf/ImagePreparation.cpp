@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 
 namespace nimbra::pdf {
@@ -111,6 +112,17 @@ private:
     std::exception_ptr failure_;
 };
 
+// The CPUs this process may run on: a process pinned to a few (taskset, a container's cpuset)
+// gains nothing from a worker per CPU of the machine, and each worker holds an image.
+size_t UsableCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<size_t>(CPU_COUNT(&allowed));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 std::vector<PageSource> ListPages(const std::vector<std::string>& paths, bool firstPageOnly) {
@@ -128,8 +140,7 @@ std::vector<PageSource> ListPages(const std::vector<std::string>& paths, bool fi
 std::vector<std::shared_ptr<const PreparedImage>>
 PrepareImages(const std::vector<PageSource>& paths, const DocumentOptions& options,
               SpoolBudget& budget, const SaveProgress& progress, const std::atomic<bool>* cancel) {
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t count = std::min(cores, paths.size());
+    const size_t count = std::min(UsableCores(), paths.size());
     PreparationRun run(paths, options, budget, cancel, count);
     std::vector<std::thread> workers;
     workers.reserve(count);

@@ -28,6 +28,9 @@ from accessible import TIMEOUT, press, row_count, wait_for
 from session import Session
 
 IMAGE_COUNT = 240
+# The program runs on two CPUs, as on the two-core machines the image count is made for: on
+# fifteen it converted them all before every control had been pressed.
+PROGRAM_CPUS = {0, 1}
 COUNTER = re.compile(r"^(\d+) / (\d+)$")
 
 # The controls a running job switches off, by accessible role and name.
@@ -88,7 +91,7 @@ class RunningProgram:
             self.images.mkdir()
             for i in range(IMAGE_COUNT):
                 write_noise_bmp(self.images / f"scan{i:04}.bmp", 400, 300)
-        self.process = user.start()
+        self.process = user.start(cpus=PROGRAM_CPUS & os.sched_getaffinity(0) or None)
         self.app = user.main_window(self.process)
         self.table = find(self.app, "tree", "Images to convert")
 
@@ -190,16 +193,18 @@ def controls_do_nothing_while_a_conversion_runs(user):
                 node.queryEditableText().setTextContents("typed during the job")
             except NotImplementedError:
                 pass
+        # The boxes first: a box seen while the job still runs afterwards was opened by a press,
+        # not by the job's end.
+        opened = [n.name for b in program.boxes() if b.getState().contains(pyatspi.STATE_SHOWING)
+                  for n in nodes(b) if n.getRoleName() == "label"]
         assert program.converting(), \
             f"the conversion ended before every control was pressed: make more than {IMAGE_COUNT}"
+        assert not opened, f"a dialog opened: {opened}"
         assert program.counter()[1] == IMAGE_COUNT, f"the counter reads {program.counter()}"
         assert row_count(program.table) == IMAGE_COUNT, "the list changed"
         assert name_field.queryText().getText(0, -1) == typed_name, "the file name changed"
         frame = next(n for n in nodes(program.app) if n.getRoleName() in ("frame", "window"))
         assert frame.getState().contains(pyatspi.STATE_SHOWING), "the window is hidden"
-        opened = [n.name for b in program.boxes() if b.getState().contains(pyatspi.STATE_SHOWING)
-                  for n in nodes(b) if n.getRoleName() == "label"]
-        assert not opened, f"a dialog opened: {opened}"
 
         press_in(program.app, "Cancel")
         wait_for("the controls back", lambda: all(

@@ -74,9 +74,11 @@ class Session:
             write_png(folder / f"page{i + 1}.png", width, height, i * seed_step)
         return folder
 
-    def start(self):
-        """Starts a copy of nimbra for this user; `close` ends it if it is still running."""
-        process = subprocess.Popen([self.nimbra], cwd=self.work, env=self.env)
+    def start(self, cpus=None):
+        """Starts a copy of nimbra for this user; `close` ends it if it is still running. With
+        `cpus`, a set of CPU numbers, the copy runs on those alone."""
+        pin = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
+        process = subprocess.Popen([self.nimbra], cwd=self.work, env=self.env, preexec_fn=pin)
         self.copies.append(process)
         return process
 
