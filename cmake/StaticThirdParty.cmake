@@ -53,6 +53,6 @@ foreach(archive IN LISTS nimbra_static_archives)
   target_link_libraries(nimbra_third_party INTERFACE "$<${nimbra_is_static}:${archive}>")
 endforeach()
 # Debian ships libheif and its decoders (libde265, dav1d) as shared libraries only: every
-# program links it so.
-target_link_libraries(nimbra_third_party INTERFACE PkgConfig::HEIF)
+# program links them so (dav1d directly too: the AV1 decoder libheif is given is ours).
+target_link_libraries(nimbra_third_party INTERFACE PkgConfig::HEIF PkgConfig::DAV1D)
 target_link_libraries(nimbra_third_party INTERFACE Threads::Threads m ${CMAKE_DL_LIBS})

@@ -8,12 +8,16 @@
 // heif-convert writes to a 16-bit PNG, so that the page shows the same values.
 
 #include "Formats.h"
+#include "HeifAv1Decoder.h"
+#include "HeifBoxes.h"
+#include "HeifDecodingChecks.h"
 #include "InterleavedRows.h"
 #include "JpegExif.h"
 #include "Limits.h"
 #include "Probe.h"
 #include "PtlException.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <libheif/heif.h>
@@ -83,6 +87,7 @@ GraphicType HeifKindOf(std::span<const uint8_t> head) {
 void InitialiseLibheif() {
     static const bool initialised = [] {
         heif_init(nullptr);
+        heif::RegisterAv1Decoder();
         return true;
     }();
     (void)initialised;
@@ -162,12 +167,25 @@ public:
             ThrowImageError(PtlException::CorruptImage, file.path(), "the image has no pixels");
         }
         CheckImageSize(file.path(), static_cast<uint64_t>(width_), static_cast<uint64_t>(height_));
+        // The size before the file's crop and turns, which is what the decoder codes; the image
+        // without an ispe property is the size it is shown at.
+        storedWidth_ = heif_image_handle_get_ispe_width(handle);
+        storedHeight_ = heif_image_handle_get_ispe_height(handle);
+        if (storedWidth_ < 1 || storedHeight_ < 1) {
+            storedWidth_ = width_;
+            storedHeight_ = height_;
+        }
+        CheckImageSize(file.path(), static_cast<uint64_t>(storedWidth_),
+                       static_cast<uint64_t>(storedHeight_));
     }
 
     const std::string& path() const { return file_.path(); }
     heif_image_handle* handle() const { return handle_.get(); }
     uint32_t width() const { return static_cast<uint32_t>(width_); }
     uint32_t height() const { return static_cast<uint32_t>(height_); }
+    // The image as stored and decoded, before its crop and turns.
+    uint32_t storedWidth() const { return static_cast<uint32_t>(storedWidth_); }
+    uint32_t storedHeight() const { return static_cast<uint32_t>(storedHeight_); }
     bool hasAlpha() const { return heif_image_handle_has_alpha_channel(handle_.get()) != 0; }
     int bits() const {
         const int bits = heif_image_handle_get_luma_bits_per_pixel(handle_.get());
@@ -230,6 +248,8 @@ private:
     std::unique_ptr<heif_image_handle, HandleDeleter> handle_;
     int width_ = 0;
     int height_ = 0;
+    int storedWidth_ = 0;
+    int storedHeight_ = 0;
 };
 
 class HeifPixelReader final : public InterleavedRows {
@@ -239,11 +259,16 @@ public:
         const bool alpha = heif_.hasAlpha();
         const int bits = heif_.bits();
         const bool wide = bits > 8;
-        const uint64_t outputBytes =
-            uint64_t{heif_.width()} * heif_.height() * (alpha ? 4 : 3) * (wide ? 2 : 1);
-        const uint64_t decoding = outputBytes * kDecodingBytesPerOutputByte;
-        CheckWholeImageBytes(path, decoding);
-        CheckBuffersAgainstData(path, decoding, file_.size(), "image");
+        // The decoder works on the stored image, which a crop makes larger than the output.
+        const uint64_t pixels = std::max(uint64_t{heif_.width()} * heif_.height(),
+                                         uint64_t{heif_.storedWidth()} * heif_.storedHeight());
+        const uint64_t bytesPerPixel =
+            (alpha ? 4 : 3) * (wide ? 2 : 1) * kDecodingBytesPerOutputByte;
+        CheckWholeImageBytes(path, pixels * bytesPerPixel);
+        CheckBuffersAgainstData(path, pixels * bytesPerPixel, file_.size(), "image");
+        const std::vector<heif::HeifItem> items = heif::ReadHeifItems(file_);
+        heif::CheckBeforeDecoding(file_, items, bytesPerPixel);
+        const heif::Av1FrameLimit frameLimit(heif::Av1FramePixels(file_, items, bytesPerPixel));
 
         heif_image* image = nullptr;
         const heif_chroma chroma =

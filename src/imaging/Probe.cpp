@@ -4,6 +4,7 @@
 #include "Limits.h"
 #include "PtlException.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -116,6 +117,13 @@ void CheckBuffersAgainstData(const std::string& path, uint64_t bufferBytes, uint
         ThrowImageError(PtlException::ImageTooLarge, path,
                         "the " + what + " is far larger than its data can fill");
     }
+}
+
+uint64_t AllowedBufferBytes(uint64_t dataBytes) {
+    const uint64_t filled = dataBytes >= kMaxWholeImageBytes / kBufferBytesPerDataByte
+                                ? kMaxWholeImageBytes
+                                : (dataBytes + 1) * kBufferBytesPerDataByte - 1;
+    return std::min(kMaxWholeImageBytes, std::max(kBufferBytesAllocatedAnyway, filled));
 }
 
 } // namespace nimbra::imaging

@@ -1,10 +1,12 @@
 #include "DecodedImage.h"
 #include "HeifFixtures.h"
+#include "HevcHeifFixtures.h"
 #include "ImageInfo.h"
 #include "ImageSource.h"
 #include "PtlException.h"
 #include "TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -24,6 +26,8 @@ TEST(Heif, HeicAndAvifDecodeAsHeifConvertDoes) {
         {"HEIC, lossless, alpha", {.lossless = true, .alpha = true}},
         {"HEIC, 10 bits", {.bitDepth = 10}},
         {"HEIC, turned", {.width = 32, .height = 16, .exifOrientation = 6}},
+        // Not whole coding blocks: the coded picture is larger than the image and cropped.
+        {"HEIC, 36 x 20", {.width = 36, .height = 20}},
         {"AVIF", {.avif = true}},
         {"AVIF, alpha", {.avif = true, .alpha = true}},
         {"AVIF, lossless", {.avif = true, .lossless = true}},
@@ -100,6 +104,109 @@ TEST(Heif, DamagedDataFailsWithTheFileNamed) {
     } catch (const PtlException& e) {
         EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+}
+
+// The HEVC decoder allocates pictures for the size a sequence parameter set states, which a few
+// hundred bytes can make gigapixels while the file declares a thumbnail (found by fuzz_heif: 567
+// bytes that took 1.18 GB). Such a stream is refused before any decoder sees it.
+TEST(Heif, AnHevcStreamCodingMoreThanItsImageIsRefusedBeforeDecoding) {
+    enum class Where { Configuration, Data };
+    struct Case {
+        const char* name;
+        Where where;
+        uint32_t codedWidth;
+        uint32_t codedHeight;
+        const char* reason; // nullptr: decodes as the unchanged file does
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", Where::Configuration, 64, 64, nullptr},
+        {"hvcC states 16384 x 16384", Where::Configuration, 16384, 16384,
+         "it codes a picture of 16384 × 16384 for an image of 64 × 64"},
+        {"the data states 16384 x 16384 before its slices", Where::Data, 16384, 16384,
+         "it codes a picture of 16384 × 16384 for an image of 64 × 64"},
+        {"a coding block wider than stated", Where::Configuration, 72, 64,
+         "it codes a picture of 72 × 64 for an image of 64 × 64"},
+        {"an SPS cut short", Where::Configuration, 0, 0, "a sequence parameter set cannot be read"},
+    };
+    TempDir dir;
+    const std::string encoded = dir.file("encoded.heic");
+    WriteHeif(encoded, {.width = 64, .height = 64}, dir.path().string());
+    const HevcHeifParts original = ReadHevcHeifParts(encoded);
+    ASSERT_EQ(original.width, 64u);
+    const auto sps =
+        std::find_if(original.configuration.begin(), original.configuration.end(),
+                     [](const NalUnit& unit) { return HevcNalType(unit) == kHevcSpsType; });
+    ASSERT_NE(sps, original.configuration.end());
+    const std::string png = dir.file("reference.png");
+    DecodeHeifWithHeifConvert(encoded, png);
+    const DecodedImage reference = ReadAllRows(*imaging::OpenPixelReader(png));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HevcHeifParts parts = original;
+        const NalUnit changed = c.codedWidth == 0
+                                    ? NalUnit(sps->begin(), sps->begin() + 6)
+                                    : WithCodedPictureSize(*sps, c.codedWidth, c.codedHeight);
+        if (c.where == Where::Configuration) {
+            parts.configuration[size_t(sps - original.configuration.begin())] = changed;
+        } else {
+            parts.data.insert(parts.data.begin(), changed);
+        }
+        const std::string path = dir.file("changed.heic");
+        WriteHevcHeif(path, parts);
+        // What the file declares is read as before: the probe does not decode.
+        const imaging::ImageInfo info = imaging::ProbeImageFile(path);
+        EXPECT_EQ(info.columns, 64u);
+        EXPECT_EQ(info.rows, 64u);
+        if (c.reason == nullptr) {
+            const DecodedImage ours = ReadAllRows(*imaging::OpenPixelReader(path));
+            EXPECT_EQ(ours.layout.width, reference.layout.width);
+            EXPECT_EQ(ours.layout.height, reference.layout.height);
+            EXPECT_TRUE(ours.colorRows == reference.colorRows);
+            continue;
+        }
+        try {
+            imaging::OpenPixelReader(path);
+            ADD_FAILURE() << "decoded";
+        } catch (const PtlException& e) {
+            EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
+            EXPECT_EQ(e.imagePath(), path);
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Found by fuzz_heif: files that made libheif or its decoders allocate gigabytes for a thumbnail
+// (4.1 GB for a grid canvas of 28009 × 24934 declared 16 × 16; 1.27 GB for an AV1 frame of
+// 24705 × 12546 in a 16 × 16 AVIF) or stop the program on an assertion (an identity image of an
+// item that is no image). Each is refused as damaged, before libheif allocates or asserts.
+TEST(Heif, FuzzFindingsAreRefusedAsDamage) {
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"grid-canvas-larger-than-image.heic",
+         "damaged HEIF: a grid of 28009 × 24934 makes an image of 16 × 16"},
+        {"grid-descriptor-past-idat.heic", "damaged HEIF: the grid descriptor ends early"},
+        {"av1-frame-larger-than-image.avif", "the AV1 data holds no picture that can be decoded"},
+        {"identity-of-no-image.heic", "damaged HEIF: image 2 is made of item 1, which is no image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path input =
+            std::filesystem::path(__FILE__).parent_path() / "../fuzz/corpus/heif" / c.file;
+        ASSERT_TRUE(std::filesystem::exists(input)) << input;
+        EXPECT_EQ(imaging::ProbeImageFile(input.string()).columns, 16u);
+        try {
+            imaging::OpenPixelReader(input.string());
+            ADD_FAILURE() << "decoded";
+        } catch (const PtlException& e) {
+            EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
+            EXPECT_EQ(e.imagePath(), input.string());
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
     }
 }
 
