@@ -81,6 +81,9 @@ void SetStrictDecoding(void*, int) {}
 
 // Sends the data and takes the first picture dav1d shows.
 bool FirstPicture(Decoder& decoder, Dav1dPicture& picture) {
+    if (decoder.data.empty()) {
+        return false;
+    }
     Dav1dData data = {};
     uint8_t* copy = dav1d_data_create(&data, decoder.data.size());
     if (copy == nullptr) {

@@ -77,45 +77,64 @@ private:
     size_t position_ = 0;
 };
 
-// The boxes from `begin` to `end`. With `untilType`, the walk ends at the first box of that type.
-std::vector<Box> ChildBoxes(const ImageFile& file, uint64_t begin, uint64_t end,
-                            uint32_t untilType = 0) {
+// The box at `offset`, which must end by `end`; nothing when it does not.
+std::optional<Box> BoxAt(const ImageFile& file, uint64_t offset, uint64_t end) {
+    uint8_t header[16];
+    if (end - offset < 8) {
+        return std::nullopt;
+    }
+    file.readExactly(offset, header, 8);
+    const auto field = [&](size_t at, size_t size) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < size; ++i) {
+            value = value << 8 | header[at + i];
+        }
+        return value;
+    };
+    uint64_t size = field(0, 4);
+    uint64_t headerBytes = 8;
+    if (size == 1) {
+        if (end - offset < 16) {
+            return std::nullopt;
+        }
+        file.readExactly(offset + 8, header + 8, 8);
+        size = field(8, 8);
+        headerBytes = 16;
+    } else if (size == 0) {
+        size = end - offset; // the box runs to the end of its container
+    }
+    if (size < headerBytes || size > end - offset) {
+        return std::nullopt;
+    }
+    return Box{static_cast<uint32_t>(field(4, 4)), offset + headerBytes, size - headerBytes};
+}
+
+// The boxes from `begin` to `end`, which they must fill.
+std::vector<Box> ChildBoxes(const ImageFile& file, uint64_t begin, uint64_t end) {
     std::vector<Box> boxes;
-    uint64_t offset = begin;
-    while (offset < end) {
-        uint8_t header[16];
-        if (end - offset < 8) {
-            ThrowCorrupt(file, "a box header runs past its container");
-        }
-        file.readExactly(offset, header, 8);
-        const auto field = [&](size_t at, size_t size) {
-            uint64_t value = 0;
-            for (size_t i = 0; i < size; ++i) {
-                value = value << 8 | header[at + i];
-            }
-            return value;
-        };
-        uint64_t size = field(0, 4);
-        uint64_t headerBytes = 8;
-        if (size == 1) {
-            if (end - offset < 16) {
-                ThrowCorrupt(file, "a box header runs past its container");
-            }
-            file.readExactly(offset + 8, header + 8, 8);
-            size = field(8, 8);
-            headerBytes = 16;
-        } else if (size == 0) {
-            size = end - offset; // the box runs to the end of its container
-        }
-        if (size < headerBytes || size > end - offset) {
+    for (uint64_t offset = begin; offset < end;) {
+        const std::optional<Box> box = BoxAt(file, offset, end);
+        if (!box) {
             ThrowCorrupt(file, "a box is larger than its container");
         }
-        const Box box{static_cast<uint32_t>(field(4, 4)), offset + headerBytes, size - headerBytes};
-        boxes.push_back(box);
-        if (untilType != 0 && box.type == untilType) {
+        boxes.push_back(*box);
+        offset = box->payload + box->length;
+    }
+    return boxes;
+}
+
+// The boxes at the top of the file as libheif reads them: up to the first one that does not fit
+// in the file (libheif stops there and keeps what it read), of which the last meta box is the
+// one it describes the images by.
+std::vector<Box> TopLevelBoxes(const ImageFile& file) {
+    std::vector<Box> boxes;
+    for (uint64_t offset = 0; offset < file.size();) {
+        const std::optional<Box> box = BoxAt(file, offset, file.size());
+        if (!box) {
             break;
         }
-        offset += size;
+        boxes.push_back(*box);
+        offset = box->payload + box->length;
     }
     return boxes;
 }
@@ -395,8 +414,13 @@ std::map<uint32_t, std::vector<uint32_t>> ReadDerivations(const ImageFile& file,
 } // namespace
 
 std::vector<HeifItem> ReadHeifItems(const ImageFile& file) {
-    const std::vector<Box> top = ChildBoxes(file, 0, file.size(), FourCc("meta"));
-    const Box* meta = FindBox(top, FourCc("meta"));
+    const Box* meta = nullptr;
+    const std::vector<Box> top = TopLevelBoxes(file);
+    for (const Box& box : top) {
+        if (box.type == FourCc("meta")) {
+            meta = &box;
+        }
+    }
     if (meta == nullptr || meta->length < 4) {
         ThrowCorrupt(file, "the file has no meta box");
     }

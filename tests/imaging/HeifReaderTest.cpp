@@ -192,6 +192,9 @@ TEST(Heif, FuzzFindingsAreRefusedAsDamage) {
         {"grid-descriptor-past-idat.heic", "damaged HEIF: the grid descriptor ends early"},
         {"av1-frame-larger-than-image.avif", "the AV1 data holds no picture that can be decoded"},
         {"identity-of-no-image.heic", "damaged HEIF: image 2 is made of item 1, which is no image"},
+        // Two files one after the other: libheif describes the images by the last meta box.
+        {"identity-in-the-last-meta-box.heic",
+         "damaged HEIF: image 2 is made of item 1, which is no image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
