@@ -195,13 +195,11 @@ std::map<uint32_t, std::vector<Extent>> ReadItemLocations(const ImageFile& file,
             in.skip(indexSize);
             const uint64_t offset = in.number(offsetSize);
             const uint64_t length = in.number(lengthSize);
-            // Offsets are counted from the start of the file or of the idat box's data.
-            uint64_t start = 0;
-            uint64_t limit = file.size();
-            if (constructionMethod == 1) {
-                start = idat != nullptr ? idat->payload : file.size();
-                limit = idat != nullptr ? idat->payload + idat->length : file.size();
-            }
+            // Offsets are counted from the start of the file or of the idat box's data; libheif
+            // reads an extent that runs past the idat box on into the file, and so does this.
+            const uint64_t start =
+                constructionMethod == 1 ? (idat != nullptr ? idat->payload : file.size()) : 0;
+            const uint64_t limit = file.size();
             uint64_t begin = 0;
             if (__builtin_add_overflow(start, baseOffset, &begin) ||
                 __builtin_add_overflow(begin, offset, &begin) || begin >= limit) {

@@ -189,7 +189,9 @@ TEST(Heif, FuzzFindingsAreRefusedAsDamage) {
     const std::vector<Case> cases = {
         {"grid-canvas-larger-than-image.heic",
          "damaged HEIF: a grid of 28009 × 24934 makes an image of 16 × 16"},
-        {"grid-descriptor-past-idat.heic", "damaged HEIF: the grid descriptor ends early"},
+        // The descriptor runs past the idat box; libheif reads on into the file, 4096 × 4096.
+        {"grid-descriptor-past-idat.heic",
+         "damaged HEIF: a grid of 4096 × 4096 makes an image of 16 × 16"},
         {"av1-frame-larger-than-image.avif", "the AV1 data holds no picture that can be decoded"},
         {"identity-of-no-image.heic", "damaged HEIF: image 2 is made of item 1, which is no image"},
         // Two files one after the other: libheif describes the images by the last meta box.
