@@ -7,7 +7,6 @@
 #include "ListUI.h"
 #include "PaintManagerUI.h"
 #include "ProgressUI.h"
-#include "SkinResources.h"
 #include "UiTestSupport.h"
 
 #include <QLineEdit>
@@ -18,19 +17,8 @@
 namespace nimbra::ui {
 namespace {
 
-class Builder : public ::testing::Test {
+class Builder : public test::DemoSkinWindowTest {
 protected:
-    void SetUp() override {
-        test::UseDemoSkin();
-        window_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
-        manager_ = std::make_unique<CPaintManagerUI>();
-        manager_->Init(window_.get());
-    }
-    void TearDown() override {
-        manager_.reset();
-        window_.reset();
-        ClearResourceZip();
-    }
     CControlUI* BuildDemo() {
         CDialogBuilder builder;
         CControlUI* root = builder.Create(QStringLiteral("demo.xml"), nullptr, manager_.get());
@@ -43,9 +31,6 @@ protected:
         EXPECT_NE(control, nullptr) << name;
         return control;
     }
-
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<CPaintManagerUI> manager_;
 };
 
 TEST_F(Builder, BuildsEveryControlClassWithItsClassName) {

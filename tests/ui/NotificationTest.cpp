@@ -5,7 +5,6 @@
 #include "ListUI.h"
 #include "PaintManagerUI.h"
 #include "ProgressUI.h"
-#include "SkinResources.h"
 #include "UiTestSupport.h"
 
 #include <QAbstractButton>
@@ -27,13 +26,10 @@
 namespace nimbra::ui {
 namespace {
 
-class Notifications : public ::testing::Test {
+class Notifications : public test::DemoSkinWindowTest {
 protected:
     void SetUp() override {
-        test::UseDemoSkin();
-        window_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
-        manager_ = std::make_unique<CPaintManagerUI>();
-        manager_->Init(window_.get());
+        DemoSkinWindowTest::SetUp();
         CDialogBuilder builder;
         manager_->AttachDialog(builder.Create(QStringLiteral("demo.xml"), nullptr, manager_.get()));
         manager_->AddNotifier(&recorder_);
@@ -51,19 +47,12 @@ protected:
         QApplication::processEvents();
         recorder_.entries.clear();
     }
-    void TearDown() override {
-        manager_.reset();
-        window_.reset();
-        ClearResourceZip();
-    }
     QWidget* Widget(const char* name) {
         return manager_->FindControl(QString::fromLatin1(name))->GetWidget();
     }
     QTreeView* View() { return static_cast<QTreeView*>(list_->GetWidget()); }
     QPoint RowPoint(int row) { return View()->visualRect(View()->model()->index(row, 0)).center(); }
 
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<CPaintManagerUI> manager_;
     test::NotificationRecorder recorder_;
     CListUI* list_ = nullptr;
 };

@@ -55,6 +55,19 @@ void UseDemoSkin() {
     ui::SetResourceZip(DemoSkinName(), true);
 }
 
+void DemoSkinWindowTest::SetUp() {
+    UseDemoSkin();
+    window_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    manager_ = std::make_unique<ui::CPaintManagerUI>();
+    manager_->Init(window_.get());
+}
+
+void DemoSkinWindowTest::TearDown() {
+    manager_.reset();
+    window_.reset();
+    ui::ClearResourceZip();
+}
+
 void NotificationRecorder::OnNotification(ui::Notification& msg) {
     entries.push_back({msg.type, msg.sender != nullptr ? msg.sender->GetName() : QString(),
                        msg.sender, msg.mousePoint, msg.wParam, msg.lParam});

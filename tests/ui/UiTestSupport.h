@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Notification.h"
+#include "PaintManagerUI.h"
 
 #include <QString>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
 #include <vector>
-
-class QWidget;
 
 namespace nimbra::test {
 
@@ -14,6 +16,18 @@ QString DemoSkinFolder();
 QString DemoSkinName();
 // Selects the demo archive as the skin source.
 void UseDemoSkin();
+
+// A frameless window with its paint manager, on the demo skin. The archive is forgotten after
+// each test so that the next one starts with none selected; the manager goes before the window
+// it paints on.
+class DemoSkinWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<ui::CPaintManagerUI> manager_;
+};
 
 // Whether `button`, shown in the active window, draws a focus ring when it takes the focus: a
 // device pixel of the band along its left edge changes clearly.
