@@ -32,6 +32,21 @@ QString HeadingName(const QAbstractItemModel* model, int column, QAccessible::Te
     return !name.isEmpty() ? name : model->headerData(column, Qt::Horizontal).toString();
 }
 
+// The state of a part of a list's view. A screen reader may keep a part after its column or row,
+// or the whole list, has gone; such a part is only invalid, and `describe` is asked about the
+// others.
+template <class Describe>
+QAccessible::State PartState(bool valid, const QAbstractItemView* view, Describe describe) {
+    QAccessible::State state;
+    const CListUI* list = ListOf(view);
+    if (!valid || list == nullptr) {
+        state.invalid = true;
+    } else {
+        describe(state, *list);
+    }
+    return state;
+}
+
 // One column header: named by its heading; a heading's "Press" does what a click on it does.
 class HeaderCellAccessible : public ViewPartAccessible, public QAccessibleActionInterface {
 public:
@@ -57,17 +72,12 @@ public:
                      header->sectionSize(column_), header->height());
     }
     QAccessible::State state() const override {
-        QAccessible::State state;
-        const CListUI* list = ListOf(view_);
-        if (!isValid() || list == nullptr) {
-            state.invalid = true;
-            return state;
-        }
-        state.invisible = !Header()->isVisible();
-        state.disabled = !list->IsLive();
-        state.focusable = list->IsHeading(column_);
-        state.focused = list->HeaderFocusColumn() == column_;
-        return state;
+        return PartState(isValid(), view_, [this](QAccessible::State& state, const CListUI& list) {
+            state.invisible = !Header()->isVisible();
+            state.disabled = !list.IsLive();
+            state.focusable = list.IsHeading(column_);
+            state.focused = list.HeaderFocusColumn() == column_;
+        });
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -126,20 +136,16 @@ public:
                              : QRect(view_->viewport()->mapToGlobal(cell.topLeft()), cell.size());
     }
     QAccessible::State state() const override {
-        QAccessible::State state;
-        const CListUI* list = ListOf(view_);
-        if (!isValid() || list == nullptr) {
-            state.invalid = true;
-            return state;
-        }
-        const QRect shown(view_->viewport()->mapToGlobal(QPoint(0, 0)), view_->viewport()->size());
-        state.invisible = !view_->isVisible() || !shown.intersects(rect());
-        state.selectable = true;
-        state.focusable = true;
-        state.selected = isSelected();
-        state.focused = view_->selectionModel()->currentIndex() == QModelIndex(index_);
-        state.disabled = !list->IsLive();
-        return state;
+        return PartState(isValid(), view_, [this](QAccessible::State& state, const CListUI& list) {
+            const QRect shown(view_->viewport()->mapToGlobal(QPoint(0, 0)),
+                              view_->viewport()->size());
+            state.invisible = !view_->isVisible() || !shown.intersects(rect());
+            state.selectable = true;
+            state.focusable = true;
+            state.selected = isSelected();
+            state.focused = view_->selectionModel()->currentIndex() == QModelIndex(index_);
+            state.disabled = !list.IsLive();
+        });
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
