@@ -872,77 +872,81 @@ TEST_F(DialogsTest, EveryDialogOpensWithTheFocusOnItsFirstField) {
 
 // Every combo box is named by what it chooses, in every language; its value is the chosen item.
 TEST_F(DialogsTest, EveryComboBoxIsNamedByWhatItChooses) {
-    struct Case {
-        Language language;
+    const Language languages[] = {Language::English, Language::Chinese, Language::Japanese};
+    struct Place {
         const char* open; // null: the main window
         const char* objectName;
+    };
+    const Place mainWindow{.open = nullptr, .objectName = nullptr};
+    const Place imageSettings{.open = "BtnImageSet", .objectName = "PasswordSetDialog"};
+    const Place languageDialog{.open = "menu_Lang", .objectName = "MyLangDialog"};
+    struct Combo {
+        Place in;
         const char* combo;
-        const char* name;
+        const char* names[std::size(languages)]; // in the order of `languages`
     };
-    const Case cases[] = {
-        {Language::English, nullptr, nullptr, "ComboOutput", "Save to"},
-        {Language::English, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "Paper size"},
-        {Language::English, "BtnImageSet", "PasswordSetDialog", "ComboOrientation",
-         "Page orientation"},
-        {Language::English, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "Rotation"},
-        {Language::English, "BtnImageSet", "PasswordSetDialog", "ComboQuality", "Image quality"},
-        {Language::English, "BtnImageSet", "PasswordSetDialog", "ComboMaxDpi", "Target resolution"},
-        {Language::English, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "Interface language"},
-        {Language::Chinese, nullptr, nullptr, "ComboOutput", "保存到"},
-        {Language::Chinese, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "纸张大小"},
-        {Language::Chinese, "BtnImageSet", "PasswordSetDialog", "ComboOrientation", "页面方向"},
-        {Language::Chinese, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "旋转"},
-        {Language::Chinese, "BtnImageSet", "PasswordSetDialog", "ComboQuality", "图片质量"},
-        {Language::Chinese, "BtnImageSet", "PasswordSetDialog", "ComboMaxDpi", "目标分辨率"},
-        {Language::Chinese, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "界面语言"},
-        {Language::Japanese, nullptr, nullptr, "ComboOutput", "保存先"},
-        {Language::Japanese, "BtnImageSet", "PasswordSetDialog", "ComboPageSize", "用紙サイズ"},
-        {Language::Japanese, "BtnImageSet", "PasswordSetDialog", "ComboOrientation",
-         "ページの向き"},
-        {Language::Japanese, "BtnImageSet", "PasswordSetDialog", "ComboRotate", "回転"},
-        {Language::Japanese, "BtnImageSet", "PasswordSetDialog", "ComboQuality", "画像品質"},
-        {Language::Japanese, "BtnImageSet", "PasswordSetDialog", "ComboMaxDpi", "目標解像度"},
-        {Language::Japanese, "menu_Lang", "MyLangDialog", "ComboLanguageSel", "表示言語"},
+    const Combo combos[] = {
+        {.in = mainWindow, .combo = "ComboOutput", .names = {"Save to", "保存到", "保存先"}},
+        {.in = imageSettings,
+         .combo = "ComboPageSize",
+         .names = {"Paper size", "纸张大小", "用紙サイズ"}},
+        {.in = imageSettings,
+         .combo = "ComboOrientation",
+         .names = {"Page orientation", "页面方向", "ページの向き"}},
+        {.in = imageSettings, .combo = "ComboRotate", .names = {"Rotation", "旋转", "回転"}},
+        {.in = imageSettings,
+         .combo = "ComboQuality",
+         .names = {"Image quality", "图片质量", "画像品質"}},
+        {.in = imageSettings,
+         .combo = "ComboMaxDpi",
+         .names = {"Target resolution", "目标分辨率", "目標解像度"}},
+        {.in = languageDialog,
+         .combo = "ComboLanguageSel",
+         .names = {"Interface language", "界面语言", "表示言語"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.language << " " << c.combo);
-        if (window_->UiLanguage() != c.language) {
+    for (size_t l = 0; l < std::size(languages); ++l) {
+        const Language language = languages[l];
+        SCOPED_TRACE(::testing::Message() << language);
+        if (window_->UiLanguage() != language) {
             // Through the language dialog, as a user switches.
             Notify("menu_Lang");
-            auto* language = Dialog<ui::WindowImplBase>("MyLangDialog");
-            ASSERT_NE(language, nullptr);
-            In<ui::CComboUI>(language, "ComboLanguageSel")
-                ->SelectItem(static_cast<int>(c.language));
-            ClickIn(language, "savebtn");
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            ASSERT_EQ(window_->UiLanguage(), c.language);
-        }
-        ui::WindowImplBase* dialog = nullptr;
-        ui::CControlUI* combo = nullptr;
-        if (c.open == nullptr) {
-            combo = Find(c.combo);
-        } else {
-            if (QString::fromLatin1(c.open).startsWith(u"menu_")) {
-                Notify(c.open);
-            } else {
-                Click(c.open);
-            }
-            dialog = Dialog<ui::WindowImplBase>(c.objectName);
+            auto* dialog = Dialog<ui::WindowImplBase>("MyLangDialog");
             ASSERT_NE(dialog, nullptr);
-            combo = In(dialog, c.combo);
-        }
-        ASSERT_NE(combo, nullptr);
-        QAccessibleInterface* accessible =
-            QAccessible::queryAccessibleInterface(combo->GetWidget());
-        EXPECT_EQ(accessible->role(), QAccessible::ComboBox);
-        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(c.name));
-        EXPECT_EQ(accessible->text(QAccessible::Value), combo->GetText());
-        EXPECT_EQ(accessible->child(0)->text(QAccessible::Name), QString::fromUtf8(c.name));
-        if (dialog != nullptr) {
-            dialog->Close(0);
+            In<ui::CComboUI>(dialog, "ComboLanguageSel")->SelectItem(static_cast<int>(language));
+            ClickIn(dialog, "savebtn");
             QApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_EQ(window_->UiLanguage(), language);
+        }
+        for (const Combo& c : combos) {
+            SCOPED_TRACE(c.combo);
+            const QString name = QString::fromUtf8(c.names[l]);
+            ui::WindowImplBase* dialog = nullptr;
+            ui::CControlUI* combo = nullptr;
+            if (c.in.open == nullptr) {
+                combo = Find(c.combo);
+            } else {
+                if (QString::fromLatin1(c.in.open).startsWith(u"menu_")) {
+                    Notify(c.in.open);
+                } else {
+                    Click(c.in.open);
+                }
+                dialog = Dialog<ui::WindowImplBase>(c.in.objectName);
+                ASSERT_NE(dialog, nullptr);
+                combo = In(dialog, c.combo);
+            }
+            ASSERT_NE(combo, nullptr);
+            QAccessibleInterface* accessible =
+                QAccessible::queryAccessibleInterface(combo->GetWidget());
+            EXPECT_EQ(accessible->role(), QAccessible::ComboBox);
+            EXPECT_EQ(accessible->text(QAccessible::Name), name);
+            EXPECT_EQ(accessible->text(QAccessible::Value), combo->GetText());
+            EXPECT_EQ(accessible->child(0)->text(QAccessible::Name), name);
+            if (dialog != nullptr) {
+                dialog->Close(0);
+                QApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
         }
     }
 }
