@@ -11,8 +11,8 @@ must name it and say that it no longer exists, with the first row selected. No P
 import os
 import sys
 
-from accessible import TIMEOUT, add_folder, apps, find, nodes, press_in, row_count, wait_for
-from session import Session, write_png
+from accessible import TIMEOUT, apps, nodes, press_in, wait_for
+from session import Session, add_images
 
 
 def message_lines(first_line):
@@ -46,16 +46,10 @@ def expect_failure(app, table, first_line, lines_after, row):
 def main():
     nimbra = os.path.abspath(sys.argv[1])
     with Session(nimbra, "nimbra-e2e-messages-") as session:
-        scans = session.work / "scans"
-        scans.mkdir()
-        write_png(scans / "page1.png", 40, 30, 0)
-        write_png(scans / "page2.png", 64, 48, 50, broken_data=True)
-        write_png(scans / "page3.png", 50, 20, 100)
+        scans = session.images("scans", [(40, 30), (64, 48), (50, 20)], broken={2})
         program = session.start()
         app = session.main_window(program)
-        add_folder(app, scans)
-        table = find(app, "tree", "Images to convert")
-        wait_for("three rows", lambda: row_count(table) == 3)
+        table = add_images(app, scans, 3)
 
         expect_failure(app, table, "Other error!",
                        [f"Image 2 of 3: {scans / 'page2.png'}", "The image data is damaged."], 1)

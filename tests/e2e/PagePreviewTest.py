@@ -16,9 +16,8 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from accessible import (TIMEOUT, add_folder, answer_box, find, nodes, press_in,  # noqa: E402
-                        row_count, wait_for)
-from session import Session, write_png  # noqa: E402
+from accessible import TIMEOUT, answer_box, find, nodes, press_in, wait_for  # noqa: E402
+from session import Session, add_images  # noqa: E402
 
 KEY_DOWN = 0xFF54
 KEY_HOME = 0xFF50
@@ -101,17 +100,12 @@ def placements(pdf, scratch):
 def main():
     nimbra = os.path.abspath(sys.argv[1])
     with Session(nimbra, "nimbra-preview-e2e-") as session:
-        images = session.work / "photos"
-        images.mkdir()
-        write_png(images / "a-wide.png", 60, 30, 10)
-        write_png(images / "b-tall.png", 30, 60, 90)
+        images = session.images("photos", [(60, 30), (30, 60)])
         program = session.start()
         app = session.main_window(program)
         hear(app, "No images yet: an empty A4 portrait page")
 
-        add_folder(app, images)
-        table = find(app, "tree", "Images to convert")
-        wait_for("two rows", lambda: row_count(table) == 2)
+        table = add_images(app, images, 2)
 
         hear(app, "Page 1 of 2, A4 portrait, image 60 × 30 placed at 100 %")
         select_row(table, 1)

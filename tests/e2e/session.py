@@ -18,7 +18,7 @@ import subprocess
 import tempfile
 import zlib
 
-from accessible import apps, find, wait_for
+from accessible import add_folder, apps, find, row_count, wait_for
 
 
 def write_png(path, width, height, seed, broken_data=False):
@@ -39,6 +39,15 @@ def write_png(path, width, height, seed, broken_data=False):
            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
            + chunk(b"IDAT", bytes(data)) + chunk(b"IEND", b""))
     path.write_bytes(png)
+
+
+def add_images(app, folder, rows):
+    """Adds the images of `folder` to the list of `app`, and returns the list once it shows all
+    `rows` of them."""
+    add_folder(app, folder)
+    table = find(app, "tree", "Images to convert")
+    wait_for(f"{rows} rows", lambda: row_count(table) == rows)
+    return table
 
 
 class Session:
@@ -66,12 +75,14 @@ class Session:
         self.close()
         return False
 
-    def images(self, name, sizes, seed_step=50):
-        """A folder `name` of PNGs page1.png, page2.png, ... of the (width, height) `sizes`."""
+    def images(self, name, sizes, seed_step=50, broken=()):
+        """A folder `name` of PNGs page1.png, page2.png, ... of the (width, height) `sizes`; the
+        image data of the pages numbered in `broken` is damaged (see write_png)."""
         folder = self.work / name
         folder.mkdir()
         for i, (width, height) in enumerate(sizes):
-            write_png(folder / f"page{i + 1}.png", width, height, i * seed_step)
+            write_png(folder / f"page{i + 1}.png", width, height, i * seed_step,
+                      broken_data=i + 1 in broken)
         return folder
 
     def start(self, cpus=None):
