@@ -38,8 +38,8 @@ QString HeadingName(const QAbstractItemModel* model, int column, QAccessible::Te
 template <class Describe>
 QAccessible::State PartState(bool valid, const QAbstractItemView* view, Describe describe) {
     QAccessible::State state;
-    const CListUI* list = ListOf(view);
-    if (!valid || list == nullptr) {
+    const CListUI* list = valid ? ListOf(view) : nullptr;
+    if (list == nullptr) {
         state.invalid = true;
     } else {
         describe(state, *list);
