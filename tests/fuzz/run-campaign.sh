@@ -8,7 +8,8 @@
 # Each run starts from tests/fuzz/corpus/<target> and writes the inputs it finds to
 # work/<target>/ beside the log, under the limits the targets are held to: 512 MB of memory and
 # 20 s per input. A finding stops the run; its input is kept in findings/<target>/ beside the log,
-# and the log line says "FINDING". Fold what a campaign found into the kept corpus with
+# and the log line says "FINDING"; a run stopped with SIGINT (kill -INT of the fuzzer) says
+# "interrupted". Fold what a campaign found into the kept corpus with
 #   fuzz_<target> -merge=1 tests/fuzz/corpus/<target> work/<target>
 # which adds only the inputs that reach code the kept corpus does not.
 #
@@ -48,12 +49,17 @@ for target in "$@"; do
     # time puts "Command exited with non-zero status" first when the fuzzer found something.
     read -r wall user system peak_kb < <(tail -n 1 "$output.time")
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$output" | tail -n 1)
+    # libFuzzer ends a run stopped by SIGINT with its interrupted exit code, 72: no finding.
     verdict=clean
-    [[ $status -eq 0 ]] || verdict="FINDING (exit $status)"
+    if [[ $status -eq 72 ]]; then
+        verdict=interrupted
+    elif [[ $status -ne 0 ]]; then
+        verdict="FINDING (exit $status)"
+    fi
     printf '%s %s wall=%.0fs cpu=%.0fs executions=%s peak=%dMB %s\n' \
         "$(date -u +%FT%TZ)" "$target" "$wall" "$(awk "BEGIN { print $user + $system }")" \
         "${executions:-?}" $((peak_kb / 1024)) "$verdict" >>"$log"
-    if [[ $status -ne 0 ]]; then
+    if [[ $status -ne 0 && $status -ne 72 ]]; then
         cp "$output" "$log_dir/findings/$target/fuzzer-output.txt"
     fi
     rm -f "$output" "$output.time"
