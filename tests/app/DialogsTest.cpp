@@ -957,7 +957,8 @@ TEST_F(DialogsTest, EveryComboBoxIsNamedByWhatItChooses) {
 TEST_F(DialogsTest, TheFileDialogGivesEveryNameTypedAtOnce) {
     MakePng(dir_.path() / "a.png");
     MakePng(dir_.path() / "c.png");
-    QTimer::singleShot(0, [this] {
+    // Bound to the window, so that it cannot outlive this test when no dialog opens.
+    QTimer::singleShot(0, window_->GetHWND(), [] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -9,6 +9,7 @@
 #include "DesktopServices.h"
 #include "DialogBuilderCallbackEx.h"
 #include "EditUI.h"
+#include "EventLoop.h"
 #include "ImageList.h"
 #include "ImagelittleUI.h"
 #include "ListUI.h"
@@ -135,7 +136,18 @@ protected:
     }
 
     void TearDown() override {
+        // The program runs its message loop until the window asks to end; the tests run none,
+        // so the exit the window posted would mark the thread as quitting, and every later
+        // test's modal dialog would return at once.
+        if (window_ && window_->IsQuitRequested()) {
+            nimbra::test::RunApplicationLoopToItsEnd();
+        }
         window_.reset();
+        // Fails the test that left the mark rather than the later ones it would break.
+        if (nimbra::test::MarkedAsQuitting()) {
+            ADD_FAILURE() << "the thread is left marked as quitting";
+            nimbra::test::RunApplicationLoopToItsEnd();
+        }
         ui::RefuseMessageBoxes(false);
         ui::SetMessageBoxAnswerer({});
         QDir::setCurrent(previousDir_);
