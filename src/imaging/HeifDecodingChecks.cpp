@@ -1,6 +1,7 @@
 #include "HeifDecodingChecks.h"
 
 #include "HevcParameterSets.h"
+#include "Limits.h"
 #include "Probe.h"
 #include "PtlException.h"
 
@@ -41,8 +42,7 @@ bool Fits(uint64_t width, uint64_t height, uint64_t boundWidth, uint64_t boundHe
 // size; and each such picture must pass the checks the image passed.
 class AllocationCheck {
 public:
-    AllocationCheck(const ImageFile& file, uint64_t decodingBytesPerPixel)
-        : file_(file), bytesPerPixel_(decodingBytesPerPixel) {}
+    AllocationCheck(const ImageFile& file, PixelCost cost) : file_(file), cost_(cost) {}
 
     void check(const HeifItem& item) const {
         for (const std::vector<uint8_t>& sps : item.sequenceParameterSets) {
@@ -77,13 +77,13 @@ private:
 
     void checkPicture(uint64_t width, uint64_t height, const std::string& what) const {
         CheckImageSize(file_.path(), width, height); // so that the product below cannot wrap
-        const uint64_t bytes = width * height * bytesPerPixel_;
-        CheckWholeImageBytes(file_.path(), bytes);
-        CheckBuffersAgainstData(file_.path(), bytes, file_.size(), what);
+        CheckWholeImageBytes(file_.path(), width * height * cost_.decodingBytes);
+        CheckBuffersAgainstData(file_.path(), width * height * cost_.outputBytes, file_.size(),
+                                what);
     }
 
     const ImageFile& file_;
-    uint64_t bytesPerPixel_;
+    PixelCost cost_;
 };
 
 // The item types libheif decodes as images. A derived image made of an item of another type, or
@@ -113,17 +113,17 @@ void CheckDerivedImages(const ImageFile& file, const std::vector<HeifItem>& item
 } // namespace
 
 void CheckBeforeDecoding(const ImageFile& file, const std::vector<HeifItem>& items,
-                         uint64_t decodingBytesPerPixel) {
+                         PixelCost cost) {
     CheckDerivedImages(file, items);
-    const AllocationCheck check(file, decodingBytesPerPixel);
+    const AllocationCheck check(file, cost);
     for (const HeifItem& item : items) {
         check.check(item);
     }
 }
 
-uint64_t Av1FramePixels(const ImageFile& file, const std::vector<HeifItem>& items,
-                        uint64_t decodingBytesPerPixel) {
-    uint64_t pixels = AllowedBufferBytes(file.size()) / decodingBytesPerPixel;
+uint64_t Av1FramePixels(const ImageFile& file, const std::vector<HeifItem>& items, PixelCost cost) {
+    uint64_t pixels = std::min(kMaxWholeImageBytes / cost.decodingBytes,
+                               AllowedBufferBytes(file.size()) / cost.outputBytes);
     uint64_t declared = 0;
     for (const HeifItem& item : items) {
         if (item.type != FourCc("av01")) {

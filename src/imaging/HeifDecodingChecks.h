@@ -13,18 +13,25 @@
 
 namespace nimbra::imaging::heif {
 
+// What one decoded pixel costs: the bytes of the output the page keeps, and what the decoding
+// holds at most while it runs (the coded planes and those it converts from besides the output).
+// The decoding is held to the whole-image limit; the output is what the file's data must be able
+// to fill, since HEVC and AV1 code smooth pictures in very few bytes (a 4K web AVIF in 27 KB).
+struct PixelCost {
+    uint64_t outputBytes = 0;
+    uint64_t decodingBytes = 0;
+};
+
 // Throws CorruptImage when an SPS states a larger picture than its item declares (padded to
 // whole coding blocks), a grid or overlay canvas is larger than its item, or a derived image is
 // made of an item that is no image (libheif 1.15 stops the program on an assertion then); throws
-// as CheckWholeImageBytes and CheckBuffersAgainstData do when such a picture, at
-// `decodingBytesPerPixel`, fails the checks the image passed.
-void CheckBeforeDecoding(const ImageFile& file, const std::vector<HeifItem>& items,
-                         uint64_t decodingBytesPerPixel);
+// as CheckWholeImageBytes and CheckBuffersAgainstData do when such a picture, at `cost` a pixel,
+// fails the checks the image passed.
+void CheckBeforeDecoding(const ImageFile& file, const std::vector<HeifItem>& items, PixelCost cost);
 
 // The largest AV1 frame, in pixels, that the decoder may allocate for the file: one that passes
-// the image's checks at `decodingBytesPerPixel` and is no larger than the largest AV1 item
-// declares, padded to whole coding blocks.
-uint64_t Av1FramePixels(const ImageFile& file, const std::vector<HeifItem>& items,
-                        uint64_t decodingBytesPerPixel);
+// the image's checks at `cost` a pixel and is no larger than the largest AV1 item declares,
+// padded to whole coding blocks.
+uint64_t Av1FramePixels(const ImageFile& file, const std::vector<HeifItem>& items, PixelCost cost);
 
 } // namespace nimbra::imaging::heif

@@ -262,13 +262,14 @@ public:
         // The decoder works on the stored image, which a crop makes larger than the output.
         const uint64_t pixels = std::max(uint64_t{heif_.width()} * heif_.height(),
                                          uint64_t{heif_.storedWidth()} * heif_.storedHeight());
-        const uint64_t bytesPerPixel =
-            (alpha ? 4 : 3) * (wide ? 2 : 1) * kDecodingBytesPerOutputByte;
-        CheckWholeImageBytes(path, pixels * bytesPerPixel);
-        CheckBuffersAgainstData(path, pixels * bytesPerPixel, file_.size(), "image");
+        heif::PixelCost cost;
+        cost.outputBytes = (alpha ? 4 : 3) * (wide ? 2 : 1);
+        cost.decodingBytes = cost.outputBytes * kDecodingBytesPerOutputByte;
+        CheckWholeImageBytes(path, pixels * cost.decodingBytes);
+        CheckBuffersAgainstData(path, pixels * cost.outputBytes, file_.size(), "image");
         const std::vector<heif::HeifItem> items = heif::ReadHeifItems(file_);
-        heif::CheckBeforeDecoding(file_, items, bytesPerPixel);
-        const heif::Av1FrameLimit frameLimit(heif::Av1FramePixels(file_, items, bytesPerPixel));
+        heif::CheckBeforeDecoding(file_, items, cost);
+        const heif::Av1FrameLimit frameLimit(heif::Av1FramePixels(file_, items, cost));
 
         heif_image* image = nullptr;
         const heif_chroma chroma =

@@ -28,6 +28,9 @@ TEST(Heif, HeicAndAvifDecodeAsHeifConvertDoes) {
         {"HEIC, turned", {.width = 32, .height = 16, .exifOrientation = 6}},
         // Not whole coding blocks: the coded picture is larger than the image and cropped.
         {"HEIC, 36 x 20", {.width = 36, .height = 20}},
+        // HEVC codes a smooth picture in a few kilobytes: far less than a byte of data for every
+        // kilobyte its decoding holds, and still a photo to convert.
+        {"HEIC, 2560 x 1600 smooth", {.width = 2560, .height = 1600, .photo = true, .quality = 10}},
         {"AVIF", {.avif = true}},
         {"AVIF, alpha", {.avif = true, .alpha = true}},
         {"AVIF, lossless", {.avif = true, .lossless = true}},
@@ -40,6 +43,11 @@ TEST(Heif, HeicAndAvifDecodeAsHeifConvertDoes) {
         TempDir dir;
         const std::string path = dir.file(c.spec.avif ? "image.avif" : "image.heic");
         WriteHeif(path, c.spec, dir.path().string());
+        if (c.spec.photo) {
+            // What the case is for: fewer bytes than 1 in 1024 of the decoding's buffers.
+            ASSERT_LT(std::filesystem::file_size(path) * 1024,
+                      uint64_t{c.spec.width} * c.spec.height * 9);
+        }
         const std::string png = dir.file("reference.png");
         DecodeHeifWithHeifConvert(path, png);
         const DecodedImage reference = ReadAllRows(*imaging::OpenPixelReader(png));

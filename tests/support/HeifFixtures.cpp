@@ -94,9 +94,10 @@ void WriteHeif(const std::string& path, const HeifSpec& spec, const std::string&
     WritePng(source, {.width = spec.width,
                       .height = spec.height,
                       .color = spec.alpha ? PngColor::Rgba : PngColor::Rgb,
-                      .bitDepth = spec.bitDepth > 8 ? 16 : 8});
+                      .bitDepth = spec.bitDepth > 8 ? 16 : 8,
+                      .photo = spec.photo});
     std::string options = spec.avif ? " -A" : "";
-    options += spec.lossless ? " -L -p chroma=444" : " -q 60";
+    options += spec.lossless ? " -L -p chroma=444" : " -q " + std::to_string(spec.quality);
     if (spec.bitDepth > 8) {
         options += " -b " + std::to_string(spec.bitDepth);
     }

@@ -17,6 +17,8 @@ struct HeifSpec {
     bool alpha = false;
     int bitDepth = 8;        // 8, 10 or 12
     int exifOrientation = 0; // 1 to 8: the file's transforms and EXIF state this orientation
+    bool photo = false;      // PhotoSample's smooth pattern instead of PatternSample's
+    int quality = 60;        // of lossy coding, 0 to 100
 };
 
 // Writes the file; `scratch` is a folder for the intermediate files. Throws when heif-enc fails.
