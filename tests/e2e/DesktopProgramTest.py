@@ -13,8 +13,8 @@ import os
 import subprocess
 import sys
 
-from accessible import TIMEOUT, add_folder, answer_box, find, press_in, row_count, wait_for
-from session import Session
+from accessible import TIMEOUT, answer_box, find, press_in, wait_for
+from session import Session, add_images
 
 
 def image_width_on_page(pdf, password, scratch):
@@ -45,9 +45,7 @@ def every_control_has_a_role_and_a_name(app):
 def converts_a_folder_of_images(session, app, images):
     """Adds `images` (three of them), converts and checks the PDF; returns it and a copy of it
     kept beside it, plain.pdf."""
-    add_folder(app, images)
-    table = find(app, "tree", "Images to convert")
-    wait_for("three rows", lambda: row_count(table) == 3)
+    add_images(app, images, 3)
 
     press_in(app, "Convert")
     answer_box("Success!", "OK")

@@ -14,10 +14,10 @@ import sys
 
 import pyatspi
 
-from accessible import add_folder, find, nodes, wait_for
+from accessible import find, nodes, wait_for
 from KeyboardAccessTest import (ESCAPE, LIST, RETURN, SPACE, TAB, key, open_menu, tab_to,
                                 wait_focus)
-from session import Session
+from session import Session, add_images
 
 RIGHT = 0xFF53
 
@@ -174,9 +174,7 @@ def main():
         app = session.main_window(program)
         frame = find(app, "frame", "Nimbra")
         wait_for("the main window active", lambda: frame.getState().contains(pyatspi.STATE_ACTIVE))
-        add_folder(app, images)
-        table = find(app, "tree", "Images to convert")
-        wait_for("three rows", lambda: table.queryTable().nRows == 3)
+        table = add_images(app, images, 3)
         wait_for("the main window active again",
                  lambda: frame.getState().contains(pyatspi.STATE_ACTIVE), timeout=10)
 
