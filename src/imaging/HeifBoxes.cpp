@@ -124,8 +124,7 @@ std::vector<Box> ChildBoxes(const ImageFile& file, uint64_t begin, uint64_t end)
 }
 
 // The boxes at the top of the file as libheif reads them: up to the first one that does not fit
-// in the file (libheif stops there and keeps what it read), of which the last meta box is the
-// one it describes the images by.
+// in the file (libheif stops there and keeps what it read).
 std::vector<Box> TopLevelBoxes(const ImageFile& file) {
     std::vector<Box> boxes;
     for (uint64_t offset = 0; offset < file.size();) {
@@ -412,14 +411,15 @@ std::map<uint32_t, std::vector<uint32_t>> ReadDerivations(const ImageFile& file,
 } // namespace
 
 std::vector<HeifItem> ReadHeifItems(const ImageFile& file) {
-    const Box* meta = nullptr;
     const std::vector<Box> top = TopLevelBoxes(file);
-    for (const Box& box : top) {
-        if (box.type == FourCc("meta")) {
-            meta = &box;
-        }
+    const auto isMeta = [](const Box& box) { return box.type == FourCc("meta"); };
+    // Which of several libheif describes the images by depends on how far it reads each; a file
+    // has one.
+    if (std::count_if(top.begin(), top.end(), isMeta) > 1) {
+        ThrowCorrupt(file, "the file holds more than one meta box");
     }
-    if (meta == nullptr || meta->length < 4) {
+    const auto meta = std::find_if(top.begin(), top.end(), isMeta);
+    if (meta == top.end() || meta->length < 4) {
         ThrowCorrupt(file, "the file has no meta box");
     }
     const std::vector<Box> metaBoxes =

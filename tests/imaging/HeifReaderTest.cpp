@@ -202,9 +202,12 @@ TEST(Heif, FuzzFindingsAreRefusedAsDamage) {
          "damaged HEIF: a grid of 4096 × 4096 makes an image of 16 × 16"},
         {"av1-frame-larger-than-image.avif", "the AV1 data holds no picture that can be decoded"},
         {"identity-of-no-image.heic", "damaged HEIF: image 2 is made of item 1, which is no image"},
-        // Two files one after the other: libheif describes the images by the last meta box.
+        // Two files one after the other: libheif described the images by the second meta box
+        // here, and by the first one, whose grid of 99 tiles took 2.3 GB, when the second
+        // ended in a damaged box.
         {"identity-in-the-last-meta-box.heic",
-         "damaged HEIF: image 2 is made of item 1, which is no image"},
+         "damaged HEIF: the file holds more than one meta box"},
+        {"two-meta-boxes-grid-of-99.heic", "damaged HEIF: the file holds more than one meta box"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
