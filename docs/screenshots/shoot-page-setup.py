@@ -15,15 +15,14 @@ import struct
 import subprocess
 import sys
 import time
-import xml.etree.ElementTree as ElementTree
 import zlib
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(SOURCE / "tests" / "e2e"))
 sys.path.insert(0, str(SOURCE / "tests" / "support"))
 import pyatspi  # noqa: E402
-from accessible import find, nodes, press_in, wait_for  # noqa: E402
-from session import Session  # noqa: E402
+from accessible import add_folder, find, press_in, wait_for  # noqa: E402
+from session import Session, skin_name  # noqa: E402
 from string_table import read_string_table  # noqa: E402
 
 # Per language: the locale, the skin, the string table and Qt's folder dialog button.
@@ -33,14 +32,6 @@ LANGUAGES = {
     "jp": ("ja_JP.UTF-8", "jp", "strings_ja.txt", "選択(C)"),
 }
 FOLDER_DIALOG_TITLE = 215  # the string table's "Add folder:"
-
-
-def skin_text(skin, layout, control):
-    """What a screen reader calls the control `control` of `layout` in the skin `skin`."""
-    for element in ElementTree.parse(SOURCE / "skin" / skin / layout).iter():
-        if element.get("name") == control:
-            return element.get("accessiblename") or element.get("text") or element.get("tooltip")
-    raise AssertionError(f"no control {control} in {skin}/{layout}")
 
 
 def write_landscape(path, width, height):
@@ -80,20 +71,13 @@ def shoot_language(nimbra, language):
         images = session.work / "photos"
         images.mkdir()
         write_landscape(images / "hills.png", 480, 320)
-        app = session.main_window(session.start(),
-                                  convert=skin_text(skin, "Nimbramain.xml", "btnStart"))
-        press_in(app, skin_text(skin, "Nimbramain.xml", "btnAddFolder"))
-        dialog = wait_for("the folder dialog",
-                          lambda: find(app, "dialog", strings[FOLDER_DIALOG_TITLE]))
-        field = wait_for("its folder field", lambda: next(
-            (n for n in nodes(dialog) if n.getRoleName() == "text"
-             and n.getState().contains(pyatspi.STATE_EDITABLE)), None))
-        field.queryEditableText().setTextContents(str(images))
-        press_in(dialog, choose)
-        files = find(app, "tree", skin_text(skin, "Nimbramain.xml", "filelist"))
+        app = session.main_window(session.start(), convert=skin_name(skin, "btnStart"))
+        add_folder(app, images, button=skin_name(skin, "btnAddFolder"),
+                   title=strings[FOLDER_DIALOG_TITLE], choose=choose)
+        files = find(app, "tree", skin_name(skin, "filelist"))
         wait_for("the row", lambda: files.queryTable().nRows == 1)
-        press_in(app, skin_text(skin, "Nimbramain.xml", "BtnImageSet"))
-        title = skin_text(skin, "imageset2.xml", "title")
+        press_in(app, skin_name(skin, "BtnImageSet"))
+        title = skin_name(skin, "title", "imageset2.xml")
         page = wait_for("the page setup dialog", lambda: find(app, "dialog", title))
         time.sleep(1)  # the preview's picture is decoded off the UI thread
         target = SOURCE / "docs" / "screenshots" / f"imageset-{language}.png"

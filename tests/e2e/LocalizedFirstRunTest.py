@@ -15,16 +15,13 @@ import os
 import pathlib
 import subprocess
 import sys
-import xml.etree.ElementTree as ElementTree
 
 import pyatspi
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
 from string_table import read_string_table  # noqa: E402
 from accessible import TIMEOUT, apps, find, nodes, press_in, wait_for  # noqa: E402
-from session import Session  # noqa: E402
-
-SOURCE = pathlib.Path(__file__).resolve().parents[2]
+from session import SOURCE, Session, skin_name  # noqa: E402
 
 # Locale, string table, skin, and Qt's own texts in that language: the message box buttons
 # OK, Yes and No, and the folder dialog's Choose.
@@ -38,16 +35,6 @@ LANGUAGES = [
 
 def string_table(name):
     return read_string_table(SOURCE / "resources" / "strings" / name)
-
-
-def skin_name(skin, control):
-    """What a screen reader calls the main window's control `control` in the skin `skin`."""
-    layout = ElementTree.parse(SOURCE / "skin" / skin / "Nimbramain.xml")
-    for element in layout.iter():
-        if element.get("name") == control:
-            return (element.get("accessiblename") or element.get("text")
-                    or element.get("tooltip"))
-    raise AssertionError(f"no control {control} in the {skin} skin")
 
 
 def message_box(text):

@@ -84,15 +84,16 @@ def answer_box(text, button):
     return app
 
 
-def add_folder(app, folder):
-    """Adds the images of `folder` through the folder dialog."""
-    press_in(app, "Add folder…")
-    dialog = wait_for("the folder dialog", lambda: find(app, "dialog", "Add folder:"))
+def add_folder(app, folder, button="Add folder…", title="Add folder:", choose="Choose"):
+    """Adds the images of `folder` through the folder dialog; the names of its button, its title
+    and its Choose button are those of the interface language."""
+    press_in(app, button)
+    dialog = wait_for("the folder dialog", lambda: find(app, "dialog", title))
     field = wait_for("its folder field", lambda: next(
         (n for n in nodes(dialog) if n.getRoleName() == "text"
          and n.getState().contains(pyatspi.STATE_EDITABLE)), None))
     field.queryEditableText().setTextContents(str(folder))
-    press_in(dialog, "Choose")
+    press_in(dialog, choose)
 
 
 def row_count(table_node):

@@ -16,9 +16,21 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import xml.etree.ElementTree as ElementTree
 import zlib
 
 from accessible import add_folder, apps, find, row_count, wait_for
+
+SOURCE = pathlib.Path(__file__).resolve().parents[2]
+
+
+def skin_name(skin, control, layout="Nimbramain.xml"):
+    """What a screen reader calls the control `control` of `layout` in the skin `skin`."""
+    for element in ElementTree.parse(SOURCE / "skin" / skin / layout).iter():
+        if element.get("name") == control:
+            return (element.get("accessiblename") or element.get("text")
+                    or element.get("tooltip"))
+    raise AssertionError(f"no control {control} in the {skin} skin's {layout}")
 
 
 def write_png(path, width, height, seed, broken_data=False):
