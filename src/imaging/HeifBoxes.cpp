@@ -109,33 +109,35 @@ std::optional<Box> BoxAt(const ImageFile& file, uint64_t offset, uint64_t end) {
     return Box{static_cast<uint32_t>(field(4, 4)), offset + headerBytes, size - headerBytes};
 }
 
-// The boxes from `begin` to `end`, which they must fill.
-std::vector<Box> ChildBoxes(const ImageFile& file, uint64_t begin, uint64_t end) {
+// The boxes from `begin` up to the first that does not end by `end`, and whether they fill the
+// range.
+std::pair<std::vector<Box>, bool> BoxesUpToDamage(const ImageFile& file, uint64_t begin,
+                                                  uint64_t end) {
     std::vector<Box> boxes;
     for (uint64_t offset = begin; offset < end;) {
         const std::optional<Box> box = BoxAt(file, offset, end);
         if (!box) {
-            ThrowCorrupt(file, "a box is larger than its container");
+            return {std::move(boxes), false};
         }
         boxes.push_back(*box);
         offset = box->payload + box->length;
     }
-    return boxes;
+    return {std::move(boxes), true};
+}
+
+// The boxes from `begin` to `end`, which they must fill.
+std::vector<Box> ChildBoxes(const ImageFile& file, uint64_t begin, uint64_t end) {
+    auto [boxes, filled] = BoxesUpToDamage(file, begin, end);
+    if (!filled) {
+        ThrowCorrupt(file, "a box is larger than its container");
+    }
+    return std::move(boxes);
 }
 
 // The boxes at the top of the file as libheif reads them: up to the first one that does not fit
 // in the file (libheif stops there and keeps what it read).
 std::vector<Box> TopLevelBoxes(const ImageFile& file) {
-    std::vector<Box> boxes;
-    for (uint64_t offset = 0; offset < file.size();) {
-        const std::optional<Box> box = BoxAt(file, offset, file.size());
-        if (!box) {
-            break;
-        }
-        boxes.push_back(*box);
-        offset = box->payload + box->length;
-    }
-    return boxes;
+    return BoxesUpToDamage(file, 0, file.size()).first;
 }
 
 std::vector<uint8_t> ReadTable(const ImageFile& file, const Box& box) {
@@ -408,6 +410,28 @@ std::map<uint32_t, std::vector<uint32_t>> ReadDerivations(const ImageFile& file,
     return derivations;
 }
 
+// Fills `item`'s declared size and the parameter sets of its hvcC properties from the properties
+// at `indexes` (counted from 1); says whether it has an hvcC property.
+bool ReadItemProperties(const ImageFile& file, const std::vector<size_t>& indexes,
+                        const std::vector<Box>& properties, HeifItem& item) {
+    bool hevc = false;
+    for (const size_t index : indexes) {
+        if (index == 0 || index > properties.size()) {
+            continue; // no property, or one that libheif cannot find either
+        }
+        const Box& property = properties[index - 1];
+        if (property.type == FourCc("hvcC")) {
+            hevc = true;
+            for (std::vector<uint8_t>& sps : ReadHvccParameterSets(file, property)) {
+                item.sequenceParameterSets.push_back(std::move(sps));
+            }
+        } else if (property.type == FourCc("ispe") && !item.declaredSize) {
+            item.declaredSize = ReadSpatialExtent(file, property);
+        }
+    }
+    return hevc;
+}
+
 } // namespace
 
 std::vector<HeifItem> ReadHeifItems(const ImageFile& file) {
@@ -460,23 +484,9 @@ std::vector<HeifItem> ReadHeifItems(const ImageFile& file) {
         if (const auto parts = derivations.find(id); parts != derivations.end()) {
             item.madeOf = std::move(parts->second);
         }
-        bool hevc = false;
-        if (const auto associated = associations.find(id); associated != associations.end()) {
-            for (const size_t index : associated->second) {
-                if (index == 0 || index > properties.size()) {
-                    continue; // no property, or one that libheif cannot find either
-                }
-                const Box& property = properties[index - 1];
-                if (property.type == FourCc("hvcC")) {
-                    hevc = true;
-                    for (std::vector<uint8_t>& sps : ReadHvccParameterSets(file, property)) {
-                        item.sequenceParameterSets.push_back(std::move(sps));
-                    }
-                } else if (property.type == FourCc("ispe") && !item.declaredSize) {
-                    item.declaredSize = ReadSpatialExtent(file, property);
-                }
-            }
-        }
+        const auto associated = associations.find(id);
+        const bool hevc = associated != associations.end() &&
+                          ReadItemProperties(file, associated->second, properties, item);
         if (hevc) {
             for (std::vector<uint8_t>& sps : DataParameterSets(file, dataOf(id), nalUnits)) {
                 item.sequenceParameterSets.push_back(std::move(sps));

@@ -77,9 +77,7 @@ private:
 
     void checkPicture(uint64_t width, uint64_t height, const std::string& what) const {
         CheckImageSize(file_.path(), width, height); // so that the product below cannot wrap
-        CheckWholeImageBytes(file_.path(), width * height * cost_.decodingBytes);
-        CheckBuffersAgainstData(file_.path(), width * height * cost_.outputBytes, file_.size(),
-                                what);
+        CheckDecodedPixels(file_, width * height, cost_, what);
     }
 
     const ImageFile& file_;
@@ -112,6 +110,12 @@ void CheckDerivedImages(const ImageFile& file, const std::vector<HeifItem>& item
 
 } // namespace
 
+void CheckDecodedPixels(const ImageFile& file, uint64_t pixels, PixelCost cost,
+                        const std::string& what) {
+    CheckWholeImageBytes(file.path(), pixels * cost.decodingBytes);
+    CheckBuffersAgainstData(file.path(), pixels * cost.outputBytes, file.size(), what);
+}
+
 void CheckBeforeDecoding(const ImageFile& file, const std::vector<HeifItem>& items,
                          PixelCost cost) {
     CheckDerivedImages(file, items);
@@ -123,7 +127,7 @@ void CheckBeforeDecoding(const ImageFile& file, const std::vector<HeifItem>& ite
 
 uint64_t Av1FramePixels(const ImageFile& file, const std::vector<HeifItem>& items, PixelCost cost) {
     uint64_t pixels = std::min(kMaxWholeImageBytes / cost.decodingBytes,
-                               AllowedBufferBytes(file.size()) / cost.outputBytes);
+                               BufferBytesDataCanFill(file.size()) / cost.outputBytes);
     uint64_t declared = 0;
     for (const HeifItem& item : items) {
         if (item.type != FourCc("av01")) {

@@ -9,6 +9,7 @@
 #include "ImageFile.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace nimbra::imaging::heif {
@@ -22,11 +23,16 @@ struct PixelCost {
     uint64_t decodingBytes = 0;
 };
 
+// Throws as CheckWholeImageBytes and CheckBuffersAgainstData do (ImageTooLarge) when decoding
+// `pixels` pixels at `cost` a pixel would need more than the whole-image limit, or than the
+// file's data can fill; `what` names the picture in the message.
+void CheckDecodedPixels(const ImageFile& file, uint64_t pixels, PixelCost cost,
+                        const std::string& what);
+
 // Throws CorruptImage when an SPS states a larger picture than its item declares (padded to
 // whole coding blocks), a grid or overlay canvas is larger than its item, or a derived image is
 // made of an item that is no image (libheif 1.15 stops the program on an assertion then); throws
-// as CheckWholeImageBytes and CheckBuffersAgainstData do when such a picture, at `cost` a pixel,
-// fails the checks the image passed.
+// as CheckDecodedPixels does when such a picture fails the checks the image passed.
 void CheckBeforeDecoding(const ImageFile& file, const std::vector<HeifItem>& items, PixelCost cost);
 
 // The largest AV1 frame, in pixels, that the decoder may allocate for the file: one that passes

@@ -265,8 +265,7 @@ public:
         heif::PixelCost cost;
         cost.outputBytes = (alpha ? 4 : 3) * (wide ? 2 : 1);
         cost.decodingBytes = cost.outputBytes * kDecodingBytesPerOutputByte;
-        CheckWholeImageBytes(path, pixels * cost.decodingBytes);
-        CheckBuffersAgainstData(path, pixels * cost.outputBytes, file_.size(), "image");
+        heif::CheckDecodedPixels(file_, pixels, cost, "image");
         const std::vector<heif::HeifItem> items = heif::ReadHeifItems(file_);
         heif::CheckBeforeDecoding(file_, items, cost);
         const heif::Av1FrameLimit frameLimit(heif::Av1FramePixels(file_, items, cost));

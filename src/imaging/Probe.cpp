@@ -119,11 +119,13 @@ void CheckBuffersAgainstData(const std::string& path, uint64_t bufferBytes, uint
     }
 }
 
-uint64_t AllowedBufferBytes(uint64_t dataBytes) {
-    const uint64_t filled = dataBytes >= kMaxWholeImageBytes / kBufferBytesPerDataByte
-                                ? kMaxWholeImageBytes
+uint64_t BufferBytesDataCanFill(uint64_t dataBytes) {
+    // The check refuses from (dataBytes + 1) * kBufferBytesPerDataByte on; saturated where that
+    // does not fit 64 bits.
+    const uint64_t filled = dataBytes >= UINT64_MAX / kBufferBytesPerDataByte - 1
+                                ? UINT64_MAX
                                 : (dataBytes + 1) * kBufferBytesPerDataByte - 1;
-    return std::min(kMaxWholeImageBytes, std::max(kBufferBytesAllocatedAnyway, filled));
+    return std::max(kBufferBytesAllocatedAnyway, filled);
 }
 
 } // namespace nimbra::imaging

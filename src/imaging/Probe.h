@@ -51,9 +51,9 @@ void CheckWholeImageBytes(const std::string& path, uint64_t bytes);
 void CheckBuffersAgainstData(const std::string& path, uint64_t bufferBytes, uint64_t dataBytes,
                              const std::string& what);
 
-// The most bytes of buffers that CheckWholeImageBytes and CheckBuffersAgainstData accept for an
-// image coded in `dataBytes`: a bound for decoders that take one rather than a size to check.
-uint64_t AllowedBufferBytes(uint64_t dataBytes);
+// The most bytes of buffers that CheckBuffersAgainstData accepts for an image coded in
+// `dataBytes`: a bound for decoders that take one rather than a size to check.
+uint64_t BufferBytesDataCanFill(uint64_t dataBytes);
 
 // Whether `profile` looks like a whole ICC profile (stated size, signature) for `components`
 // colour components: 1 grey, 3 RGB, 4 CMYK.

@@ -4,9 +4,11 @@
 #include "JpegFixtures.h"
 #include "Limits.h"
 #include "PngFixtures.h"
+#include "Probe.h"
 #include "PtlException.h"
 #include "TempDir.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -154,6 +156,22 @@ void ExpectFailure(const std::string& path, int code, Call call, const std::stri
         EXPECT_EQ(e.getErrorCode(), code) << e.what();
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+}
+
+// A decoder that takes a bound instead of a size to check (dav1d's frame limit) is given the
+// largest buffer the data check accepts: one byte more must be refused by that same check.
+TEST(BadInput, TheBoundGivenToDecodersIsTheDataChecksOwn) {
+    for (const uint64_t data : {uint64_t{0}, uint64_t{100}, uint64_t{32768}, uint64_t{1} << 20,
+                                uint64_t{1} << 30, uint64_t{1} << 53, UINT64_MAX / 2}) {
+        SCOPED_TRACE(data);
+        const uint64_t bound = imaging::BufferBytesDataCanFill(data);
+        EXPECT_GE(bound, imaging::kBufferBytesAllocatedAnyway);
+        EXPECT_NO_THROW(imaging::CheckBuffersAgainstData("bound", bound, data, "image"));
+        if (bound != UINT64_MAX) {
+            EXPECT_THROW(imaging::CheckBuffersAgainstData("bound", bound + 1, data, "image"),
+                         PtlException);
+        }
     }
 }
 
