@@ -13,6 +13,18 @@
 namespace nimbra::test {
 namespace {
 
+// Opening the file's pixels fails as damage, naming the file and saying `reason`.
+void ExpectRefusedAsDamage(const std::string& path, const std::string& reason) {
+    try {
+        imaging::OpenPixelReader(path);
+        ADD_FAILURE() << "decoded";
+    } catch (const PtlException& e) {
+        EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
+        EXPECT_EQ(e.imagePath(), path);
+        EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+}
+
 struct HeifCase {
     const char* name;
     HeifSpec spec;
@@ -174,14 +186,7 @@ TEST(Heif, AnHevcStreamCodingMoreThanItsImageIsRefusedBeforeDecoding) {
             EXPECT_TRUE(ours.colorRows == reference.colorRows);
             continue;
         }
-        try {
-            imaging::OpenPixelReader(path);
-            ADD_FAILURE() << "decoded";
-        } catch (const PtlException& e) {
-            EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
-            EXPECT_EQ(e.imagePath(), path);
-            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
-        }
+        ExpectRefusedAsDamage(path, c.reason);
     }
 }
 
@@ -215,14 +220,7 @@ TEST(Heif, FuzzFindingsAreRefusedAsDamage) {
             std::filesystem::path(__FILE__).parent_path() / "../fuzz/corpus/heif" / c.file;
         ASSERT_TRUE(std::filesystem::exists(input)) << input;
         EXPECT_EQ(imaging::ProbeImageFile(input.string()).columns, 16u);
-        try {
-            imaging::OpenPixelReader(input.string());
-            ADD_FAILURE() << "decoded";
-        } catch (const PtlException& e) {
-            EXPECT_EQ(e.getErrorCode(), PtlException::CorruptImage) << e.what();
-            EXPECT_EQ(e.imagePath(), input.string());
-            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
-        }
+        ExpectRefusedAsDamage(input.string(), c.reason);
     }
 }
 
