@@ -8,7 +8,6 @@
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
 #include <memory>
-#include <vector>
 
 namespace nimbra::imaging::heif {
 
@@ -23,7 +22,7 @@ thread_local uint64_t frameLimit = 0; // 0: kLibheifFramePixels
 
 struct Decoder {
     Dav1dContext* context = nullptr;
-    std::vector<uint8_t> data; // everything libheif pushed, decoded at once
+    Dav1dData data = {}; // everything libheif pushed, decoded at once
 };
 
 heif_error Ok() {
@@ -64,16 +63,33 @@ heif_error NewDecoder(void** out) {
 
 void FreeDecoder(void* raw) {
     auto* decoder = static_cast<Decoder*>(raw);
+    if (decoder != nullptr && decoder->data.sz != 0) {
+        dav1d_data_unref(&decoder->data);
+    }
     if (decoder != nullptr && decoder->context != nullptr) {
         dav1d_close(&decoder->context);
     }
     delete decoder;
 }
 
+// libheif pushes an item's configuration and data in one piece; a further piece is appended.
 heif_error PushData(void* raw, const void* data, size_t size) {
     auto* decoder = static_cast<Decoder*>(raw);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    decoder->data.insert(decoder->data.end(), bytes, bytes + size);
+    if (size == 0) {
+        return Ok();
+    }
+    Dav1dData joined = {};
+    uint8_t* target = dav1d_data_create(&joined, decoder->data.sz + size);
+    if (target == nullptr) {
+        return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"};
+    }
+    if (decoder->data.sz != 0) {
+        std::memcpy(target, decoder->data.data, decoder->data.sz);
+        target += decoder->data.sz;
+        dav1d_data_unref(&decoder->data);
+    }
+    std::memcpy(target, data, size);
+    decoder->data = joined;
     return Ok();
 }
 
@@ -81,16 +97,10 @@ void SetStrictDecoding(void*, int) {}
 
 // Sends the data and takes the first picture dav1d shows.
 bool FirstPicture(Decoder& decoder, Dav1dPicture& picture) {
-    if (decoder.data.empty()) {
+    Dav1dData& data = decoder.data;
+    if (data.sz == 0) {
         return false;
     }
-    Dav1dData data = {};
-    uint8_t* copy = dav1d_data_create(&data, decoder.data.size());
-    if (copy == nullptr) {
-        return false;
-    }
-    std::memcpy(copy, decoder.data.data(), decoder.data.size());
-    std::vector<uint8_t>().swap(decoder.data);
     bool shown = false;
     for (;;) {
         const size_t left = data.sz;
@@ -108,10 +118,7 @@ bool FirstPicture(Decoder& decoder, Dav1dPicture& picture) {
             break;
         }
     }
-    if (data.sz != 0) {
-        dav1d_data_unref(&data);
-    }
-    return shown;
+    return shown; // what dav1d did not take is let go with the decoder
 }
 
 bool ChromaOf(Dav1dPixelLayout layout, heif_colorspace& colorspace, heif_chroma& chroma) {
